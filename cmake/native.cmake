@@ -1,0 +1,36 @@
+# Native build of the core: tests under AddressSanitizer and UBSan, the fuzz target
+# (clang's libFuzzer) and the benchmarks (Google Benchmark, no sanitizers).
+
+set(TICKERLET_SANITIZE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+
+# The core twice: instrumented for tests and fuzzing, plain for the benchmarks.
+add_library(tickerlet_core STATIC ${TICKERLET_CORE_SOURCES})
+target_include_directories(tickerlet_core PUBLIC ${PROJECT_SOURCE_DIR}/src)
+target_compile_options(tickerlet_core PRIVATE ${TICKERLET_WARNINGS} ${TICKERLET_SANITIZE})
+target_link_options(tickerlet_core INTERFACE ${TICKERLET_SANITIZE})
+
+add_library(tickerlet_core_plain STATIC ${TICKERLET_CORE_SOURCES})
+target_include_directories(tickerlet_core_plain PUBLIC ${PROJECT_SOURCE_DIR}/src)
+target_compile_options(tickerlet_core_plain PRIVATE ${TICKERLET_WARNINGS} -O3)
+
+function(tickerlet_test name)
+  add_executable(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE tickerlet_core tickerlet_test_support GTest::gtest_main)
+  target_compile_options(${name} PRIVATE ${TICKERLET_WARNINGS} ${TICKERLET_SANITIZE})
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120)
+endfunction()
+
+include(${PROJECT_SOURCE_DIR}/tests/tests.cmake)
+
+find_package(benchmark REQUIRED)
+add_executable(tickerlet_bench bench/scanner_bench.cpp)
+target_link_libraries(tickerlet_bench PRIVATE tickerlet_core_plain benchmark::benchmark)
+target_compile_options(tickerlet_bench PRIVATE -O3)
+
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  # The core is compiled into the fuzz target itself, so that libFuzzer sees its coverage.
+  add_executable(scanner_fuzz fuzz/scanner_fuzz.cpp ${TICKERLET_CORE_SOURCES})
+  target_include_directories(scanner_fuzz PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  target_compile_options(scanner_fuzz PRIVATE ${TICKERLET_SANITIZE} -fsanitize=fuzzer)
+  target_link_options(scanner_fuzz PRIVATE ${TICKERLET_SANITIZE} -fsanitize=fuzzer)
+endif()

@@ -1,0 +1,89 @@
+// The plug-in's data: catalogue rows, item slots, settings, and the one block of global state.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr int kSlotCapacity = 10;         // item slots 0 to 9
+constexpr int kCatalogueRows = 46;        // catalogue rows 0 ("No Display") to 45
+constexpr int kFontSizeCount = 8;         // font sizes 5 to 12
+constexpr int kLongTextCapacity = 200;    // url / code, UTF-16 units with the terminator
+constexpr int kShortTextCapacity = 50;    // title / value / change
+constexpr int kProxyTextCapacity = 100;
+constexpr uint32_t kPageChunkMax = 100000;  // most bytes one read places in the PageBuffer
+constexpr int kUrlBufferCapacity = 100;
+constexpr int kNumberBufferSize = 56;
+
+// First anchor of a row's scan. A row of any other kind is never fetched.
+enum ScanKind : int32_t {
+  TableAnchor = 0,       // a "<table" tag, letters in any case
+  TradeLabelAnchor = 1,  // the text "Last T", exactly
+};
+
+// One catalogue row. Same record shape as ItemSlot: eight int32, then one long and
+// three short UTF-16 texts.
+struct QuoteSource {
+  ScanKind scanKind;
+  int32_t digitCap;             // most bytes kept of value and change; rows 1-3: set per refresh
+  int32_t columnWidth;          // grid column in units of 2/3 font size; rows 1-3: 0
+  int32_t anchorOrdinal;        // which first anchor opens the way to the value
+  int32_t valueCellOrdinal;     // which <td after the anchor is the value cell
+  int32_t valueTagEndOrdinal;   // which '>' from the value cell on precedes the value
+  int32_t changeCellOrdinal;    // which <td after the value is the change cell; 0: none
+  int32_t changeTagEndOrdinal;  // which '>' from the change cell on precedes the change
+  char16_t url[kLongTextCapacity];  // full address; rows 1-3: prefix for the slot's code
+  char16_t title[kShortTextCapacity];
+  char16_t unusedText1[kShortTextCapacity];
+  char16_t unusedText2[kShortTextCapacity];
+};
+
+// One display item. Its source row lives in PluginState::sourceIndex.
+struct ItemSlot {
+  int32_t unused0;
+  int32_t columnChoice;  // "Column:" list position; gives a stock row's digit cap
+  int32_t widthChoice;   // "Width:" list position; a stock item's column width
+  int32_t unused3[5];
+  char16_t code[kLongTextCapacity];     // stock code typed under "No.:"
+  char16_t title[kShortTextCapacity];   // name typed under "Name:"
+  char16_t value[kShortTextCapacity];   // last value taken from the page or the registry
+  char16_t change[kShortTextCapacity];  // last change, or "-"
+};
+
+static_assert(sizeof(QuoteSource) == 8 * 4 + (200 + 3 * 50) * 2);
+static_assert(sizeof(ItemSlot) == sizeof(QuoteSource));
+static_assert(offsetof(ItemSlot, columnChoice) == offsetof(QuoteSource, digitCap));
+static_assert(offsetof(ItemSlot, widthChoice) == offsetof(QuoteSource, columnWidth));
+static_assert(offsetof(ItemSlot, code) == offsetof(QuoteSource, url));
+static_assert(offsetof(ItemSlot, title) == offsetof(QuoteSource, title));
+
+struct PluginSettings {
+  int32_t fontSizeIndex;    // into FontSizeTable
+  int32_t downloadEnabled;  // automatic download on (non-zero) or off
+  int32_t startIndex;       // window opens at hour 7 + startIndex
+  int32_t endIndex;         // window closes at hour 15 + endIndex
+  int32_t periodIndex;      // 10, 30 or 60 ticks
+  int32_t proxyType;        // last read from the Connection Manager; 0: direct
+  char16_t proxyText[kProxyTextCapacity];
+};
+
+// The whole of the plug-in's state: allocated statically, shared by the item window,
+// the options dialog and the refresh, on the host's one user-interface thread.
+struct PluginState {
+  QuoteSource SourceCatalogue[kCatalogueRows];  // built-in; only digitCap of rows 1-3 changes
+  int32_t FontSizeTable[kFontSizeCount];        // font sizes in pixels, 5 to 12
+  int32_t slotCount;                            // 10, never changed
+  int32_t sourceIndex[kSlotCapacity];           // catalogue row of each slot; 0: "No Display"
+  ItemSlot slots[kSlotCapacity];
+  PluginSettings settings;
+
+  char PageBuffer[kPageChunkMax + 1];  // one chunk of a page and its terminator
+  uint32_t bytesRead;                  // bytes the last read placed in PageBuffer
+  char16_t UrlBuffer[kUrlBufferCapacity];  // composed address of a stock row
+  char NumberBuffer[kNumberBufferSize];    // a cut number before its conversion
+};
+
+extern PluginState g;
+
+// Puts the block back into the state the DLL is loaded with: everything zero but the
+// catalogue, the font sizes and slotCount.
+void ResetPluginState();
