@@ -8,18 +8,32 @@ add_library(tickerlet_core STATIC ${TICKERLET_CORE_SOURCES})
 target_include_directories(tickerlet_core PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_compile_options(tickerlet_core PRIVATE ${TICKERLET_WARNINGS})
 
+# The Win32 side of the plug-in: registry, WinINet, windows and dialogs.
+set(TICKERLET_PLUGIN_SOURCES
+  src/retrieval/connection.cpp
+  src/retrieval/refresh.cpp
+  src/settings/registry.cpp
+  src/today/item.cpp
+  src/today/paint.cpp
+  src/today/triggers.cpp
+)
+add_library(tickerlet_plugin STATIC ${TICKERLET_PLUGIN_SOURCES})
+target_link_libraries(tickerlet_plugin PUBLIC tickerlet_core wininet gdi32 user32)
+target_compile_options(tickerlet_plugin PRIVATE ${TICKERLET_WARNINGS})
+
 add_library(tickerlet SHARED
   src/resources/tickerlet.rc
   src/resources/tickerlet.def
+  src/today/dll_main.cpp
 )
-target_link_libraries(tickerlet PRIVATE tickerlet_core)
+target_link_libraries(tickerlet PRIVATE tickerlet_plugin)
 set_target_properties(tickerlet PROPERTIES PREFIX "" OUTPUT_NAME tickerlet)
 
 # Every gtest executable runs under Wine through the emulator; the cleanup test stops
 # the persistent wineserver that the emulator started once all of them have run.
 function(tickerlet_test name)
   add_executable(${name} ${ARGN})
-  target_link_libraries(${name} PRIVATE tickerlet_core tickerlet_test_support GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE tickerlet_plugin tickerlet_test_support GTest::gtest_main)
   target_compile_options(${name} PRIVATE ${TICKERLET_WARNINGS})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST

@@ -1,6 +1,7 @@
 # Test executables, built the same way for Windows (run under Wine) and natively.
 
-add_library(tickerlet_test_support STATIC tests/support/state_fixture.cpp)
+add_library(tickerlet_test_support STATIC tests/support/state_fixture.cpp
+  $<$<BOOL:${WIN32}>:tests/support/registry_scope.cpp>)
 target_link_libraries(tickerlet_test_support PUBLIC tickerlet_core GTest::gtest)
 target_include_directories(tickerlet_test_support PUBLIC ${PROJECT_SOURCE_DIR}/tests)
 if(NOT WIN32)
@@ -8,9 +9,28 @@ if(NOT WIN32)
 endif()
 
 tickerlet_test(model_tests tests/model/catalogue_test.cpp)
-tickerlet_test(retrieval_tests tests/retrieval/scanner_test.cpp)
+tickerlet_test(retrieval_tests tests/retrieval/scanner_test.cpp tests/retrieval/address_test.cpp)
+tickerlet_test(layout_tests tests/today/layout_test.cpp)
+tickerlet_test(tick_rule_tests tests/today/tick_rule_test.cpp)
+
+if(WIN32)
+  # The item window with this executable's own copy of the plug-in and its resources.
+  tickerlet_test(item_tests tests/today/item_test.cpp tests/today/paint_test.cpp
+    tests/support/test_host.cpp src/today/dll_main.cpp src/resources/tickerlet.rc)
+  # The item font once more, in a prefix whose screen has 120 dots per inch.
+  add_test(NAME item_font_120dpi COMMAND item_tests --gtest_filter=PaintTest.ItemFontFollows*)
+  set_tests_properties(item_font_120dpi PROPERTIES
+    ENVIRONMENT "TICKERLET_WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-120dpi;TICKERLET_WINE_DPI=120;TICKERLET_EXPECT_DPI=120"
+    FIXTURES_REQUIRED wine_120dpi)
+  add_test(NAME wine_stop_120dpi
+    COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-120dpi wineserver -k)
+  set_tests_properties(wine_stop_120dpi PROPERTIES FIXTURES_CLEANUP wine_120dpi)
+  tickerlet_test(connection_tests tests/retrieval/connection_test.cpp)
+  tickerlet_test(settings_tests tests/settings/registry_test.cpp)
+endif()
 
 if(NOT WIN32)
   # Counts heap allocations through the sanitizer's malloc hooks.
   tickerlet_test(allocation_tests tests/retrieval/scanner_allocation_test.cpp)
+  tickerlet_test(layout_allocation_tests tests/today/layout_allocation_test.cpp)
 endif()

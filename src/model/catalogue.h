@@ -29,6 +29,13 @@ inline QuoteSource& CatalogueRow(int32_t sourceIndex) {
   return g.SourceCatalogue[CatalogueRowNumber(sourceIndex)];
 }
 
+// The item font size in pixels. A fontSizeIndex outside 0 to 7 (possible only from the
+// registry) counts as 0, font size 5, wherever FontSizeTable is indexed by it.
+inline int32_t FontSizePixels() {
+  const int32_t i = g.settings.fontSizeIndex;
+  return g.FontSizeTable[i >= 0 && i < kFontSizeCount ? i : 0];
+}
+
 // A stock row's digit cap from the slot's "Column:" choice: "6", "7", "8", and 9 for
 // every other value (-1 included).
 constexpr int32_t DigitCapForColumn(int32_t columnChoice) {

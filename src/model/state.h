@@ -66,6 +66,18 @@ struct PluginSettings {
   char16_t proxyText[kProxyTextCapacity];
 };
 
+// A rectangle in pixels of the item window: right and bottom exclusive, as a Win32 RECT.
+struct PixelRect {
+  int32_t left, top, right, bottom;
+};
+
+// Where one slot's three texts are drawn.
+struct ItemLayout {
+  PixelRect titleRect;
+  PixelRect valueRect;
+  PixelRect changeRect;
+};
+
 // The whole of the plug-in's state: allocated statically, shared by the item window,
 // the options dialog and the refresh, on the host's one user-interface thread.
 struct PluginState {
@@ -75,6 +87,17 @@ struct PluginState {
   int32_t sourceIndex[kSlotCapacity];           // catalogue row of each slot; 0: "No Display"
   ItemSlot slots[kSlotCapacity];
   PluginSettings settings;
+
+  ItemLayout layout[kSlotCapacity];  // the grid, from ComputeLayout
+  int32_t lineCount;                 // text lines the grid needs, at least 2
+  int32_t screenWidth;               // pixels, taken when the item window is created; 0 before
+
+  // The item window (Win32 handles, kept opaque so that the core needs no <windows.h>).
+  void* moduleInstance;     // the DLL's module
+  void* itemWindow;         // the item window last created
+  bool firstQueryPending;   // the next height query reports the height
+  int32_t minuteCount;      // automatic download: ticks since the last automatic refresh
+  bool inWindow;            // the previous tick came inside the download hours
 
   char PageBuffer[kPageChunkMax + 1];  // one chunk of a page and its terminator
   uint32_t bytesRead;                  // bytes the last read placed in PageBuffer

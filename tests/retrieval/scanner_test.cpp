@@ -176,14 +176,7 @@ TEST_P(ScanPageTest, CutsWhatTheRecipeLeadsTo) {
   }
 }
 
-std::string CaseName(const ::testing::TestParamInfo<ScanCase>& info) {
-  std::string name;
-  for (const char* p = info.param.name; *p; ++p)
-    name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-  return std::to_string(info.index) + "_" + name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, ScanPageTest, ::testing::ValuesIn(kCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Cases, ScanPageTest, ::testing::ValuesIn(kCases), NamedCase());
 
 // Each chunk is scanned from the start of the recipe; nothing carries over.
 class ScanChunksTest : public PluginStateTest {

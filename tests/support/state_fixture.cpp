@@ -1,6 +1,8 @@
 // Test support helpers.
 #include "support/state_fixture.h"
 
+#include <cctype>
+
 std::string Utf8(const std::u16string& text) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -24,5 +26,12 @@ std::string Utf8(const std::u16string& text) {
       out += static_cast<char>(0x80 | (c & 0x3F));
     }
   }
+  return out;
+}
+
+std::string CaseTestName(size_t index, const char* name) {
+  std::string out = std::to_string(index) + "_";
+  for (const char* p = name; *p; ++p)
+    out += (std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_');
   return out;
 }

@@ -33,3 +33,14 @@ void SetField(char16_t (&field)[N], const std::u16string& text) {
 
 // UTF-16 to UTF-8 for failure messages.
 std::string Utf8(const std::u16string& text);
+
+// A test name for case n of a table whose cases have a readable name.
+std::string CaseTestName(size_t index, const char* name);
+
+// For INSTANTIATE_TEST_SUITE_P over a table whose cases have a `name` member.
+struct NamedCase {
+  template <class Info>
+  std::string operator()(const Info& info) const {
+    return CaseTestName(info.index, info.param.name);
+  }
+};

@@ -1,0 +1,72 @@
+// Connection discovery from the Connection Manager's registry entries.
+#include "retrieval/connection.h"
+
+#include <windows.h>
+
+#include "model/state.h"
+#include "model/text.h"
+
+namespace {
+
+constexpr wchar_t kCurrentNetworkKey[] =
+    L"Software\\Microsoft\\ConnMgr\\Providers\\{f792e23c-dc19-4668-9be4-f8688b4c18d6}"
+    L"\\CurrentWirelessNetwork";
+constexpr wchar_t kProxyKeyPrefix[] =
+    L"Software\\Microsoft\\ConnMgr\\Providers\\{EF097F4C-DC4B-4c98-8FF6-AEF805DC0E8E}\\HTTP-";
+constexpr size_t kPrefixLength = sizeof kProxyKeyPrefix / sizeof(wchar_t) - 1;
+static_assert(kPrefixLength == 81);
+
+constexpr int kDestinationCapacity = 100;  // 99 characters and the terminator
+
+// Reads a text value into buffer (capacity units, read limit 2 x capacity bytes). The
+// text is taken only when it ends with its terminator inside the buffer; stored bytes
+// that carry none get one when there is room. Returns the read's status, or
+// ERROR_MORE_DATA for a text with no room for its terminator.
+LONG ReadText(HKEY key, const wchar_t* name, wchar_t* buffer, DWORD capacity) {
+  DWORD size = capacity * 2;
+  const LONG status =
+      RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size);
+  if (status != ERROR_SUCCESS) return status;
+  const DWORD units = size / 2;
+  for (DWORD i = 0; i < units; ++i)
+    if (buffer[i] == 0) return ERROR_SUCCESS;
+  if (units >= capacity) return ERROR_MORE_DATA;
+  buffer[units] = 0;
+  return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+int32_t ReadConnectionProxy() {
+  wchar_t destinationText[kDestinationCapacity];
+  HKEY key = nullptr;
+  LONG status = RegOpenKeyExW(HKEY_LOCAL_MACHINE, kCurrentNetworkKey, 0, KEY_READ, &key);
+  if (status != ERROR_SUCCESS) return status;
+  status = ReadText(key, L"DestId", destinationText, kDestinationCapacity);
+  RegCloseKey(key);
+  if (status != ERROR_SUCCESS) return status;
+
+  // The destination text follows the prefix exactly as read.
+  wchar_t proxyKeyPath[kPrefixLength + kDestinationCapacity];
+  for (size_t i = 0; i < kPrefixLength; ++i) proxyKeyPath[i] = kProxyKeyPrefix[i];
+  for (size_t i = 0;; ++i) {
+    proxyKeyPath[kPrefixLength + i] = destinationText[i];
+    if (destinationText[i] == 0) break;
+  }
+  status = RegOpenKeyExW(HKEY_LOCAL_MACHINE, proxyKeyPath, 0, KEY_READ, &key);
+  if (status != ERROR_SUCCESS) return status;
+
+  wchar_t proxy[kProxyTextCapacity];
+  if (ReadText(key, L"Proxy", proxy, kProxyTextCapacity) == ERROR_SUCCESS)
+    CopyText(g.settings.proxyText, kProxyTextCapacity, reinterpret_cast<const char16_t*>(proxy));
+
+  // Only a whole 32-bit number is taken.
+  DWORD type = 0;
+  DWORD size = sizeof type;
+  if (RegQueryValueExW(key, L"Type", nullptr, nullptr, reinterpret_cast<BYTE*>(&type), &size) ==
+          ERROR_SUCCESS &&
+      size == sizeof type)
+    g.settings.proxyType = static_cast<int32_t>(type);
+
+  return RegCloseKey(key);
+}

@@ -1,0 +1,15 @@
+// Item refresh: brings one slot's value and change up to date from its quote page.
+#pragma once
+
+#include <cstdint>
+
+// Time-outs the device's WinINet applies by default; Wine's sets none, so they are
+// given explicitly to every request.
+constexpr uint32_t kConnectTimeoutMs = 60000;
+constexpr uint32_t kSendTimeoutMs = 30000;
+constexpr uint32_t kReceiveTimeoutMs = 30000;
+
+// Downloads the page of the slot's catalogue row (direct, or through the proxy that
+// connection discovery names) chunk by chunk into the PageBuffer and scans every chunk.
+// Silent: a failed step leaves the slot's texts as they were.
+void RefreshItem(int32_t slot);

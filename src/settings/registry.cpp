@@ -1,0 +1,155 @@
+// Settings persistence through the Win32 registry: texts as REG_SZ, numbers as REG_DWORD.
+#include "settings/registry.h"
+
+#include <windows.h>
+
+#include "model/state.h"
+#include "model/text.h"
+#include "today/layout.h"
+
+namespace {
+
+constexpr wchar_t kSettingsKey[] = L"Software\\Morvek\\Tickerlet";
+constexpr int kNameCapacity = 16;  // the longest value name is "Column9"
+
+LONG OpenSettingsKey(HKEY* key) {
+  return RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                         KEY_ALL_ACCESS, nullptr, key, nullptr);
+}
+
+// stem followed by number (0 to 10) in decimal: "Http0", "Key10".
+void NumberedName(wchar_t (&name)[kNameCapacity], const wchar_t* stem, int32_t number) {
+  int i = 0;
+  for (; stem[i]; ++i) name[i] = stem[i];
+  if (number >= 10) name[i++] = static_cast<wchar_t>(L'0' + number / 10);
+  name[i++] = static_cast<wchar_t>(L'0' + number % 10);
+  name[i] = 0;
+}
+
+// Takes a number only when exactly 4 bytes are stored. The stored type is not looked at.
+void ReadNumber(HKEY key, const wchar_t* name, int32_t* field) {
+  DWORD number = 0;
+  DWORD size = sizeof number;
+  if (RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&number), &size) ==
+          ERROR_SUCCESS &&
+      size == sizeof number)
+    *field = static_cast<int32_t>(number);
+}
+
+// Reads at most the field's size in bytes and takes the text only when it ends with
+// its terminator inside the field; stored bytes that carry none get one when there is
+// room. The stored type is not looked at.
+template <size_t N>
+void ReadText(HKEY key, const wchar_t* name, char16_t (&field)[N]) {
+  char16_t text[N];
+  DWORD size = sizeof text;
+  if (RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size) !=
+      ERROR_SUCCESS)
+    return;
+  const DWORD units = size / 2;
+  DWORD length = 0;
+  while (length < units && text[length]) ++length;
+  if (length == units) {
+    if (units >= N) return;
+    text[units] = 0;
+  }
+  CopyText(field, N, text);
+}
+
+void WriteNumber(HKEY key, const wchar_t* name, int32_t value) {
+  const DWORD number = static_cast<DWORD>(value);
+  RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
+}
+
+// Writes the text and its terminator: (length + 1) x 2 bytes, 2 for an empty text.
+template <size_t N>
+void WriteText(HKEY key, const wchar_t* name, const char16_t (&field)[N]) {
+  char16_t text[N];
+  CopyText(text, N, field);  // never reads past the field, always terminated
+  const DWORD size = static_cast<DWORD>((TextLength(text) + 1) * 2);
+  RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), size);
+}
+
+}  // namespace
+
+void LoadSettings() {
+  HKEY key = nullptr;
+  if (OpenSettingsKey(&key) == ERROR_SUCCESS) {
+    wchar_t name[kNameCapacity];
+    PluginSettings& s = g.settings;
+    ReadNumber(key, L"Size", &s.fontSizeIndex);
+    ReadNumber(key, L"Period", &s.periodIndex);
+    ReadNumber(key, L"DownloadEnable", &s.downloadEnabled);
+    ReadNumber(key, L"Start", &s.startIndex);
+    ReadNumber(key, L"End", &s.endIndex);
+    for (int32_t k = 1; k <= kSlotCapacity; ++k) {  // Key k is slot k - 1
+      NumberedName(name, L"Key", k);
+      ReadNumber(key, name, &g.sourceIndex[k - 1]);
+    }
+    for (int32_t n = 0; n < kSlotCapacity; ++n) {
+      ItemSlot& item = g.slots[n];
+      // The whole field, 400 bytes: every code that SaveSettings writes comes back.
+      NumberedName(name, L"Http", n);
+      ReadText(key, name, item.code);
+      NumberedName(name, L"Title", n);
+      ReadText(key, name, item.title);
+      NumberedName(name, L"Value", n);
+      ReadText(key, name, item.value);
+      NumberedName(name, L"Diff", n);
+      ReadText(key, name, item.change);
+      NumberedName(name, L"Width", n);
+      ReadNumber(key, name, &item.widthChoice);
+      NumberedName(name, L"Column", n);
+      ReadNumber(key, name, &item.columnChoice);
+    }
+    RegCloseKey(key);
+  }
+  ComputeLayout();
+}
+
+void SaveSettings() {
+  HKEY key = nullptr;
+  if (OpenSettingsKey(&key) == ERROR_SUCCESS) {
+    wchar_t name[kNameCapacity];
+    const PluginSettings& s = g.settings;
+    WriteNumber(key, L"Size", s.fontSizeIndex);
+    WriteNumber(key, L"ProxyEnable", s.proxyType);
+    WriteText(key, L"Proxy", s.proxyText);
+    WriteNumber(key, L"DownloadEnable", s.downloadEnabled);
+    WriteNumber(key, L"Period", s.periodIndex);
+    WriteNumber(key, L"Start", s.startIndex);
+    WriteNumber(key, L"End", s.endIndex);
+    for (int32_t k = 1; k <= kSlotCapacity; ++k) {
+      NumberedName(name, L"Key", k);
+      WriteNumber(key, name, g.sourceIndex[k - 1]);
+    }
+    // The quotes are SaveQuoteCache's.
+    for (int32_t n = 0; n < kSlotCapacity; ++n) {
+      const ItemSlot& item = g.slots[n];
+      NumberedName(name, L"Http", n);
+      WriteText(key, name, item.code);
+      NumberedName(name, L"Title", n);
+      WriteText(key, name, item.title);
+      NumberedName(name, L"Width", n);
+      WriteNumber(key, name, item.widthChoice);
+      NumberedName(name, L"Column", n);
+      WriteNumber(key, name, item.columnChoice);
+    }
+    RegCloseKey(key);
+  }
+  ComputeLayout();
+}
+
+int32_t SaveQuoteCache() {
+  HKEY key = nullptr;
+  const LONG status = OpenSettingsKey(&key);
+  if (status != ERROR_SUCCESS) return status;
+  wchar_t name[kNameCapacity];
+  for (int32_t n = 0; n < kSlotCapacity; ++n) {
+    NumberedName(name, L"Value", n);
+    WriteText(key, name, g.slots[n].value);
+    NumberedName(name, L"Diff", n);
+    WriteText(key, name, g.slots[n].change);
+  }
+  return RegCloseKey(key);
+}

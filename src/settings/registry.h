@@ -1,0 +1,18 @@
+// Settings persistence: settings, items and their last quotes in the registry key
+// HKEY_CURRENT_USER\Software\Morvek\Tickerlet.
+#pragma once
+
+#include <cstdint>
+
+// Reads the settings, each slot's source, item texts and choices, and the last quotes
+// from the key (creating it when missing); a value that is absent or does not fit its
+// field leaves the field as it was. Then recomputes the layout.
+void LoadSettings();
+
+// Writes the settings (the proxy included), each slot's source, code, title and choices,
+// but not the quotes. Then recomputes the layout.
+void SaveSettings();
+
+// Writes each slot's last value and change. Returns the status of closing the key, or
+// the error code of opening it.
+int32_t SaveQuoteCache();

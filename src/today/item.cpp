@@ -1,0 +1,79 @@
+// The item window class, InitializeCustomItem (ordinal 240) and ItemWndProc.
+#include "today/item.h"
+
+#include "model/catalogue.h"
+#include "settings/registry.h"
+#include "today/paint.h"
+#include "today/triggers.h"
+
+namespace {
+
+HINSTANCE Module() { return static_cast<HINSTANCE>(g.moduleInstance); }
+
+// The first height query after the window's creation reports the height and starts the
+// timer; every later one answers that nothing changed.
+LRESULT OnQueryRefreshCache(HWND window, TODAYLISTITEM* item) {
+  if (!g.firstQueryPending) return 0;
+  g.firstQueryPending = false;
+  if (item) item->cyp = static_cast<DWORD>((FontSizePixels() + 2) * g.lineCount);
+  StartDownloadTimer(window);
+  return 1;
+}
+
+}  // namespace
+
+const wchar_t* ProductName() {
+  // With no buffer, LoadStringW returns a pointer into the resource; the empty string 2
+  // that follows string 1 in its block ends it with a zero.
+  const wchar_t* text = nullptr;
+  LoadStringW(Module(), 1, reinterpret_cast<LPWSTR>(&text), 0);
+  return text;
+}
+
+bool RegisterItemClass() {
+  WNDCLASSW wc = {};
+  wc.style = 0;
+  wc.lpfnWndProc = ItemWndProc;
+  wc.hInstance = Module();
+  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+  wc.lpszClassName = ProductName();
+  return RegisterClassW(&wc) != 0;
+}
+
+extern "C" HWND InitializeCustomItem(TODAYLISTITEM*, HWND parent) {
+  const wchar_t* name = ProductName();
+  g.firstQueryPending = true;
+  g.screenWidth = GetSystemMetrics(SM_CXSCREEN);
+  HWND window = CreateWindowExW(0, name, name, WS_CHILD | WS_VISIBLE, CW_USEDEFAULT,
+                                CW_USEDEFAULT, 240, 0, parent, nullptr, Module(), nullptr);
+  g.itemWindow = window;
+  LoadSettings();
+  ShowWindow(window, SW_SHOWNORMAL);
+  UpdateWindow(window);
+  return window;
+}
+
+LRESULT CALLBACK ItemWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_DESTROY:  // the timer ends with the window
+      return 0;
+    case WM_PAINT:
+      PaintItems(window);
+      return 0;
+    case WM_ERASEBKGND:
+      RequestWatermark(window, reinterpret_cast<HDC>(wParam));
+      return 1;
+    case WM_TIMER:
+      DownloadTimerTick(window);
+      return 1;
+    case WM_LBUTTONUP:
+      TapRefresh(window);
+      return DefWindowProcW(window, message, wParam, lParam);
+    case WM_TODAYCUSTOM_CLEARCACHE:
+      return 0;
+    case WM_TODAYCUSTOM_QUERYREFRESHCACHE:
+      return OnQueryRefreshCache(window, reinterpret_cast<TODAYLISTITEM*>(wParam));
+    default:
+      return DefWindowProcW(window, message, wParam, lParam);
+  }
+}

@@ -1,0 +1,60 @@
+// Item painting: titles, values and changes centred in the cells of the layout.
+#include "today/paint.h"
+
+#include "model/catalogue.h"
+#include "model/text.h"
+#include "today/font_height.h"
+#include "today/today_host.h"
+
+namespace {
+
+void DrawCellText(HDC dc, const char16_t* text, const PixelRect& r) {
+  RECT rect = {r.left, r.top, r.right, r.bottom};
+  DrawTextW(dc, Wide(text), -1, &rect, DT_CENTER);
+}
+
+}  // namespace
+
+HFONT CreateItemFont(HDC dc) {
+  LOGFONTW font = {};
+  GetObjectW(GetStockObject(SYSTEM_FONT), sizeof font, &font);
+  font.lfHeight = ItemFontHeight(FontSizePixels(), GetDeviceCaps(dc, LOGPIXELSY));
+  return CreateFontIndirectW(&font);
+}
+
+void PaintGrid(HDC dc, HWND parent) {
+  SetBkMode(dc, TRANSPARENT);
+  HFONT itemFont = CreateItemFont(dc);
+  HGDIOBJ kept = SelectObject(dc, itemFont);
+  SetTextColor(dc, static_cast<COLORREF>(SendMessageW(parent, TODAYM_GETCOLOR, TODAYCOLOR_TEXT, 0)));
+
+  for (int slot = 0; slot < g.slotCount; ++slot) {
+    const int32_t sourceIndex = g.sourceIndex[slot];
+    const RowClass rowClass = RowClassOf(sourceIndex);
+    if (rowClass == RowClass::None) continue;
+    const ItemSlot& item = g.slots[slot];
+    const ItemLayout& cell = g.layout[slot];
+    const char16_t* title = rowClass == RowClass::Stock ? item.title : CatalogueRow(sourceIndex).title;
+    DrawCellText(dc, title, cell.titleRect);
+    DrawCellText(dc, item.value, cell.valueRect);
+    if (rowClass != RowClass::Rate) DrawCellText(dc, item.change, cell.changeRect);
+  }
+
+  SelectObject(dc, kept);
+  DeleteObject(itemFont);
+}
+
+void PaintItems(HWND window) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(window, &ps);
+  PaintGrid(dc, GetParent(window));
+  EndPaint(window, &ps);
+}
+
+void RequestWatermark(HWND window, HDC dc) {
+  TODAYDRAWWATERMARKINFO info = {};
+  info.hdc = dc;
+  GetClientRect(window, &info.rc);
+  info.hwnd = window;
+  SendMessageW(GetParent(window), TODAYM_DRAWWATERMARK, 0, reinterpret_cast<LPARAM>(&info));
+}

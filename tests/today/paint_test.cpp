@@ -1,0 +1,192 @@
+// Painting into a DIB: each slot's texts in their cells, centred and cut at the cell, in
+// the host's text colour, with the item font of the device's resolution.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "model/catalogue.h"
+#include "support/state_fixture.h"
+#include "support/test_host.h"
+#include "today/font_height.h"
+#include "today/layout.h"
+#include "today/paint.h"
+
+namespace {
+
+constexpr uint32_t kWhite = 0xFFFFFF;
+
+// A 32-bit top-down DIB section with its own memory DC, filled white.
+class Dib {
+ public:
+  Dib(int width, int height) : width_(width), height_(height) {
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = width;
+    bi.bmiHeader.biHeight = -height;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    dc_ = CreateCompatibleDC(nullptr);
+    bitmap_ = CreateDIBSection(dc_, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0);
+    old_ = SelectObject(dc_, bitmap_);
+    for (int i = 0; i < width * height; ++i) bits_[i] = kWhite;
+  }
+  ~Dib() {
+    SelectObject(dc_, old_);
+    DeleteObject(bitmap_);
+    DeleteDC(dc_);
+  }
+  HDC dc() const { return dc_; }
+  uint32_t At(int x, int y) const { return bits_[y * width_ + x] & 0xFFFFFF; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+
+ private:
+  int width_, height_;
+  HDC dc_ = nullptr;
+  HBITMAP bitmap_ = nullptr;
+  HGDIOBJ old_ = nullptr;
+  uint32_t* bits_ = nullptr;
+};
+
+struct Ink {
+  int count = 0, exact = 0;
+  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+};
+
+uint32_t DibColour(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
+
+// The painted pixels inside r (right and bottom exclusive), and how many of them are
+// exactly the text colour.
+Ink InkIn(const Dib& dib, const PixelRect& r, COLORREF text) {
+  Ink ink;
+  for (int y = std::max(0, r.top); y < std::min(dib.height(), r.bottom); ++y)
+    for (int x = std::max(0, r.left); x < std::min(dib.width(), r.right); ++x) {
+      const uint32_t px = dib.At(x, y);
+      if (px == kWhite) continue;
+      ++ink.count;
+      ink.exact += px == DibColour(text);
+      ink.left = std::min(ink.left, x);
+      ink.right = std::max(ink.right, x);
+      ink.top = std::min(ink.top, y);
+      ink.bottom = std::max(ink.bottom, y);
+    }
+  return ink;
+}
+
+class PaintTest : public PluginStateTest {
+ protected:
+  void SetUp() override {
+    PluginStateTest::SetUp();
+    g.screenWidth = 240;
+    g.settings.fontSizeIndex = 7;  // 12 pixels: glyphs big enough to measure
+  }
+  TestHostWindow host_{RGB(180, 20, 60)};
+};
+
+TEST_F(PaintTest, DrawsEachSlotClassInItsCells) {
+  // Slot 0 stock, 1 index, 2 rate (with a change left over), 3 no display (with texts),
+  // 4 stock without a name.
+  const int rows[] = {1, 4, 18, 0, 2};
+  const char16_t* texts[][3] = {{u"Sony", u"4,560", u"+30"},
+                                {u"ignored", u"17,225.8", u"-84.42"},
+                                {u"ignored", u"118.25", u"+9.99"},
+                                {u"Hidden", u"1", u"2"},
+                                {u"", u"77.5", u"-0.5"}};
+  for (int slot = 0; slot < 5; ++slot) {
+    g.sourceIndex[slot] = rows[slot];
+    SetField(g.slots[slot].title, texts[slot][0]);
+    SetField(g.slots[slot].value, texts[slot][1]);
+    SetField(g.slots[slot].change, texts[slot][2]);
+  }
+  g.slots[0].widthChoice = 2;
+  g.slots[4].widthChoice = 2;
+  ComputeLayout();
+  // The hidden slot gets a cell of its own where nothing else is drawn.
+  g.layout[3] = {{0, 100, 60, 114}, {0, 114, 60, 128}, {0, 128, 60, 142}};
+  Dib dib(240, 160);
+  PaintGrid(dib.dc(), host_.window());
+
+  const struct {
+    int slot;
+    bool title, value, change;
+  } expected[] = {
+      {0, true, true, true}, {1, true, true, true}, {2, true, true, false},
+      {3, false, false, false}, {4, false, true, true},
+  };
+  for (const auto& e : expected) {
+    const ItemLayout& cell = g.layout[e.slot];
+    const PixelRect* rects[] = {&cell.titleRect, &cell.valueRect, &cell.changeRect};
+    const bool drawn[] = {e.title, e.value, e.change};
+    for (int line = 0; line < 3; ++line) {
+      const Ink ink = InkIn(dib, *rects[line], host_.textColour());
+      SCOPED_TRACE("slot " + std::to_string(e.slot) + " line " + std::to_string(line));
+      EXPECT_EQ(ink.count > 0, drawn[line]);
+      if (!drawn[line] || ink.count == 0) continue;
+      EXPECT_GT(ink.exact, 0) << "drawn in the host's text colour";
+      // Centred: the ink leaves about as much room on the left as on the right.
+      const int leftGap = ink.left - rects[line]->left;
+      const int rightGap = rects[line]->right - 1 - ink.right;
+      EXPECT_LE(std::abs(leftGap - rightGap), 3) << leftGap << " / " << rightGap;
+    }
+  }
+  // Nothing is drawn outside the cells of the visible slots.
+  int outside = 0;
+  for (int y = 0; y < dib.height(); ++y)
+    for (int x = 0; x < dib.width(); ++x) {
+      if (dib.At(x, y) == kWhite) continue;
+      bool inCell = false;
+      for (int slot : {0, 1, 2, 4}) {
+        const ItemLayout& c = g.layout[slot];
+        inCell |= y >= c.titleRect.top && y < c.changeRect.bottom && x >= c.titleRect.left &&
+                  x < c.titleRect.right;
+      }
+      outside += !inCell;
+    }
+  EXPECT_EQ(outside, 0);
+}
+
+TEST_F(PaintTest, AWideTextIsCentredAndCutAtBothSides) {
+  g.sourceIndex[0] = 18;
+  SetField(g.slots[0].value, u"88888888888888888888");
+  ComputeLayout();
+  Dib dib(240, 60);
+  PaintGrid(dib.dc(), host_.window());
+  const PixelRect& r = g.layout[0].valueRect;
+  const Ink ink = InkIn(dib, r, host_.textColour());
+  EXPECT_LE(ink.left, r.left + 1);
+  EXPECT_GE(ink.right, r.right - 2);
+  const Ink spill = InkIn(dib, {r.right, r.top, 240, r.bottom}, host_.textColour());
+  EXPECT_EQ(spill.count, 0) << "clipped at the cell's right edge";
+}
+
+TEST_F(PaintTest, ItemFontFollowsTheSizeAndTheResolution) {
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  if (const char* expected = std::getenv("TICKERLET_EXPECT_DPI")) {
+    EXPECT_EQ(dpi, std::atoi(expected));
+  }
+  LOGFONTW system = {};
+  GetObjectW(GetStockObject(SYSTEM_FONT), sizeof system, &system);
+  for (int index = 0; index < kFontSizeCount; ++index) {
+    g.settings.fontSizeIndex = index;
+    HFONT font = CreateItemFont(screen);
+    LOGFONTW made = {};
+    ASSERT_EQ(GetObjectW(font, sizeof made, &made), static_cast<int>(sizeof made));
+    EXPECT_EQ(made.lfHeight, ItemFontHeight(5 + index, dpi)) << "size " << 5 + index << " at " << dpi;
+    if (dpi == 96) {
+      EXPECT_EQ(made.lfHeight, -(5 + index));
+    }
+    if (dpi == 120 && index == 1) {
+      EXPECT_EQ(made.lfHeight, -8) << "7.5 rounds up";
+    }
+    EXPECT_STREQ(made.lfFaceName, system.lfFaceName);
+    EXPECT_EQ(made.lfWeight, system.lfWeight);
+    EXPECT_EQ(made.lfCharSet, system.lfCharSet);
+    DeleteObject(font);
+  }
+  ReleaseDC(nullptr, screen);
+}
+
+}  // namespace
