@@ -1,4 +1,5 @@
-// How a slot is handled, decided by its catalogue row number alone; the option labels.
+// How a slot is handled, decided by its catalogue row number alone; the font size in
+// pixels; the option labels.
 #pragma once
 
 #include "model/state.h"

@@ -2,7 +2,7 @@
 #pragma once
 
 // Places the visible slots left to right in grid rows of the item window's width
-// (screenWidth), wrapping when a cell would come within 13 pixels of the right edge,
-// and writes their cells into layout and the lines the grid needs into lineCount.
+// (screenWidth), wrapping when a cell would end less than 13 pixels from the right
+// edge, and writes their cells into layout and the lines the grid needs into lineCount.
 // A slot of row 0 ("No Display") keeps the cells it had.
 void ComputeLayout();

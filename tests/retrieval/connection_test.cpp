@@ -64,7 +64,8 @@ const DiscoveryCase kCases[] = {
      [] { Destination(k99 + L"d"); ProxyEntry(k99 + L"d", L"p100:1", &kOne); }, 0, u"", 0, u"", false},
     {"a destination stored without terminator",
      [] {
-       WriteRaw(HKEY_LOCAL_MACHINE, kNetworkKey, L"DestId", REG_SZ, L"Work", 8);
+       // A nonzero unit behind the counted bytes: the registry would count in a terminator.
+       WriteRaw(HKEY_LOCAL_MACHINE, kNetworkKey, L"DestId", REG_SZ, L"WorkX", 8);
        ProxyEntry(L"Work", L"p:1", &kOne);
      },
      0, u"", 1, u"p:1", true},
@@ -77,10 +78,17 @@ const DiscoveryCase kCases[] = {
     {"a proxy of 100 characters stored without terminator is not taken",
      [] {
        Destination(L"Work");
-       const std::wstring text(100, L'p');
+       const std::wstring text(101, L'p');
        WriteRaw(HKEY_LOCAL_MACHINE, ProxyKey(L"Work").c_str(), L"Proxy", REG_SZ, text.c_str(), 200);
      },
      0, u"old:1", 0, u"old:1", true},
+    {"a proxy of 99 characters stored without terminator is taken",
+     [] {
+       Destination(L"Work");
+       const std::wstring text(100, L'q');
+       WriteRaw(HKEY_LOCAL_MACHINE, ProxyKey(L"Work").c_str(), L"Proxy", REG_SZ, text.c_str(), 198);
+     },
+     0, u"old:1", 0, std::u16string(99, u'q'), true},
     {"a type wider than 4 bytes is not taken",
      [] {
        Destination(L"Work");

@@ -445,10 +445,14 @@ TEST_P(StoredValueTest, LoadsWithoutHarm) {
   ASSERT_EQ(SaveQuoteCache(), 0);
   std::map<std::wstring, std::string> expected = LoadedFields();
   expected[c.valueName] = c.field;
-  if (c.stored)
-    WriteRaw(HKEY_CURRENT_USER, kKey, c.valueName, c.stored->type, c.stored->bytes.data(),
+  if (c.stored) {
+    // RegSetValueExW counts in a terminator that follows a text's counted bytes, as
+    // Windows does; a nonzero unit behind them keeps the stored bytes as given.
+    const std::string buffer = c.stored->bytes + "\x01\x01";
+    WriteRaw(HKEY_CURRENT_USER, kKey, c.valueName, c.stored->type, buffer.data(),
              static_cast<DWORD>(c.stored->bytes.size()));
-  else
+    ASSERT_EQ(Read(c.valueName), c.stored) << "stored as given";
+  } else
     DeleteValue(HKEY_CURRENT_USER, kKey, c.valueName);
 
   Scramble();

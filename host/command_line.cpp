@@ -1,0 +1,138 @@
+// todayhost's command line: the options, their parsing, the usage text.
+#include "command_line.h"
+
+namespace {
+
+constexpr LONG kMaxScreenSide = 4096;
+
+bool ParseSide(const std::wstring& text, LONG* side) {
+  if (text.empty() || text.size() > 4) return false;
+  LONG value = 0;
+  for (wchar_t c : text) {
+    if (c < L'0' || c > L'9') return false;
+    value = value * 10 + (c - L'0');
+  }
+  if (value < 1 || value > kMaxScreenSide) return false;
+  *side = value;
+  return true;
+}
+
+// Sets a command once; a second command on the same line is a usage error.
+bool SetCommand(HostOptions* options, HostCommand command, const std::wstring& option,
+                std::wstring* error) {
+  if (options->command != HostCommand::Show) {
+    *error = option + L" cannot be combined with another command";
+    return false;
+  }
+  options->command = command;
+  return true;
+}
+
+}  // namespace
+
+bool ParseScreenSize(const std::wstring& text, SIZE* size) {
+  const size_t x = text.find_first_of(L"xX");
+  if (x == std::wstring::npos) return false;
+  SIZE parsed;
+  if (!ParseSide(text.substr(0, x), &parsed.cx) || !ParseSide(text.substr(x + 1), &parsed.cy))
+    return false;
+  *size = parsed;
+  return true;
+}
+
+bool ParseArguments(const std::vector<std::wstring>& args, HostOptions* options,
+                    std::wstring* error) {
+  HostOptions parsed;
+  bool screenGiven = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::wstring& option = args[i];
+    if (option == L"--help" || option == L"-h" || option == L"/?") {
+      options->command = HostCommand::Help;
+      return true;
+    }
+    if (option == L"--list") {
+      if (!SetCommand(&parsed, HostCommand::List, option, error)) return false;
+      continue;
+    }
+    const bool takesValue = option == L"--register" || option == L"--unregister" ||
+                            option == L"--snapshot" || option == L"--tap" || option == L"--screen";
+    if (!takesValue) {
+      *error = L"unknown option " + option;
+      return false;
+    }
+    if (i + 1 == args.size() || args[i + 1].empty()) {
+      *error = option + L" needs a value";
+      return false;
+    }
+    const std::wstring& value = args[++i];
+    if (option == L"--register" || option == L"--unregister") {
+      const HostCommand command =
+          option == L"--register" ? HostCommand::Register : HostCommand::Unregister;
+      if (!SetCommand(&parsed, command, option, error)) return false;
+      parsed.target = value;
+    } else if (option == L"--snapshot" || option == L"--tap") {
+      std::wstring& field = option == L"--snapshot" ? parsed.snapshotPath : parsed.tapName;
+      if (!field.empty()) {
+        *error = option + L" given twice";
+        return false;
+      }
+      field = value;
+    } else {
+      if (screenGiven) {
+        *error = L"--screen given twice";
+        return false;
+      }
+      if (!ParseScreenSize(value, &parsed.screen)) {
+        *error = L"--screen wants WIDTHxHEIGHT in pixels (1 to 4096 each), not " + value;
+        return false;
+      }
+      screenGiven = true;
+    }
+  }
+  const bool showOptions = screenGiven || !parsed.snapshotPath.empty() || !parsed.tapName.empty();
+  if (parsed.command != HostCommand::Show && showOptions) {
+    *error = L"--screen, --snapshot and --tap apply only when showing the screen";
+    return false;
+  }
+  *options = parsed;
+  return true;
+}
+
+const wchar_t* UsageText() {
+  return L"usage: todayhost [--screen WxH] [--tap NAME] [--snapshot FILE.png]\n"
+         L"       todayhost --register DLL | --unregister NAME | --list | --help\n"
+         L"\n"
+         L"Shows a Today screen that loads the Today item plug-ins listed under\n"
+         L"HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Today\\Items, stacked by Order.\n"
+         L"\n"
+         L"  --screen WxH       screen size in pixels (default 240x320); under Wine with a\n"
+         L"                     display, todayhost reruns itself in a virtual desktop of\n"
+         L"                     that size so that the items see it as the screen\n"
+         L"  --tap NAME         taps the centre of item NAME once it is shown\n"
+         L"  --snapshot FILE    writes the screen as a PNG once the items are shown (and\n"
+         L"                     tapped) and exits; needs a display (X11 driver, e.g. Xvfb)\n"
+         L"  --register DLL     adds the plug-in DLL as an item: named by its string\n"
+         L"                     resource 1 (or its file name), enabled, last in Order;\n"
+         L"                     registering a name again keeps its Order\n"
+         L"  --unregister NAME  deletes the item entry NAME\n"
+         L"  --list             prints one line per item entry in Order:\n"
+         L"                     NAME<tab>DLL<tab>ENABLED<tab>ORDER\n"
+         L"\n"
+         L"Exit codes: 0 done; 1 failed (a missing or unusable DLL, an unknown item, an\n"
+         L"item that failed to load in --snapshot mode, a snapshot not written); 2 bad\n"
+         L"arguments.\n";
+}
+
+std::wstring ArgumentsTail(const wchar_t* commandLine) {
+  // The program name ends at the closing quote when quoted, else at white space; no
+  // escapes apply to it.
+  const wchar_t* p = commandLine;
+  if (*p == L'"') {
+    ++p;
+    while (*p && *p != L'"') ++p;
+    if (*p) ++p;
+  }
+  while (*p && *p != L' ' && *p != L'\t') ++p;
+  while (*p == L' ' || *p == L'\t') ++p;
+  return p;
+}

@@ -1,0 +1,27 @@
+// Under Wine with a display, reruns todayhost inside a Wine virtual desktop of the
+// screen's size, so that the items see that size as the screen (SM_CXSCREEN).
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+bool RunningUnderWine();
+
+// Whether the Wine prefix uses the null display driver (headless: the screen
+// metrics stay 1024 x 768 and no virtual desktop helps).
+bool WineUsesNullDisplayDriver();
+
+// Whether to rerun in a virtual desktop: under Wine with a real display driver, not
+// rerun already, and the screen metrics differ from the screen asked for.
+bool NeedsDesktopRelaunch(bool underWine, bool nullDriver, bool relaunched, SIZE metrics,
+                          SIZE requested);
+
+// In a rerun process: hands its own process handle to the launcher, which waits for
+// it and takes its exit code. Returns whether this process is such a rerun.
+bool ReportToLauncher();
+
+// Runs `explorer.exe /desktop=todayhost-WxH,WxH "<this program>" <arguments>` with the
+// environment marker that ReportToLauncher finds, waits for the rerun process and
+// returns its exit code; 1 with the reason in *error when it could not be run.
+int RelaunchInDesktop(SIZE screen, const std::wstring& arguments, std::wstring* error);
