@@ -34,3 +34,5 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   target_compile_options(scanner_fuzz PRIVATE ${TICKERLET_SANITIZE} -fsanitize=fuzzer)
   target_link_options(scanner_fuzz PRIVATE ${TICKERLET_SANITIZE} -fsanitize=fuzzer)
 endif()
+
+add_subdirectory(server)  # quote-server: the stand-in quote sites, and its tests

@@ -16,9 +16,14 @@ set(TICKERLET_PLUGIN_SOURCES
   src/today/item.cpp
   src/today/paint.cpp
   src/today/triggers.cpp
+  src/options/frame.cpp
+  src/options/fullscreen.cpp
+  src/options/general_page.cpp
+  src/options/item_page.cpp
+  src/options/time_page.cpp
 )
 add_library(tickerlet_plugin STATIC ${TICKERLET_PLUGIN_SOURCES})
-target_link_libraries(tickerlet_plugin PUBLIC tickerlet_core wininet gdi32 user32)
+target_link_libraries(tickerlet_plugin PUBLIC tickerlet_core wininet gdi32 user32 comctl32)
 target_compile_options(tickerlet_plugin PRIVATE ${TICKERLET_WARNINGS})
 
 add_library(tickerlet SHARED
@@ -31,18 +36,27 @@ set_target_properties(tickerlet PROPERTIES PREFIX "" OUTPUT_NAME tickerlet)
 
 # Every gtest executable runs under Wine through the emulator; the cleanup test stops
 # the persistent wineserver that the emulator started once all of them have run.
+# tickerlet_test(name sources... [FIXTURE name]): the cases need that fixture, "wine" by
+# default; a fixture of its own must have wine_stop among its cleanups.
 function(tickerlet_test name)
-  add_executable(${name} ${ARGN})
+  cmake_parse_arguments(ARG "" "FIXTURE" "" ${ARGN})
+  if(NOT ARG_FIXTURE)
+    set(ARG_FIXTURE wine)
+  endif()
+  add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE tickerlet_plugin tickerlet_test_support GTest::gtest_main)
   target_compile_options(${name} PRIVATE ${TICKERLET_WARNINGS})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120)
+    PROPERTIES FIXTURES_REQUIRED ${ARG_FIXTURE} TIMEOUT 120)
 endfunction()
 
 add_test(NAME wine_stop
   COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix wineserver -k)
-set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine)
+set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP "wine;fetch")
+
+# todayhost.exe, the Today screen that loads the plug-in, and png-compare.
+add_subdirectory(host)
 
 include(${PROJECT_SOURCE_DIR}/tests/tests.cmake)

@@ -124,15 +124,16 @@ const wchar_t* UsageText() {
 }
 
 std::wstring ArgumentsTail(const wchar_t* commandLine) {
-  // The program name ends at the closing quote when quoted, else at white space; no
-  // escapes apply to it.
+  // As CommandLineToArgvW reads it: a quoted program name ends at the closing quote,
+  // an unquoted one at white space; no escapes apply to it.
   const wchar_t* p = commandLine;
   if (*p == L'"') {
     ++p;
     while (*p && *p != L'"') ++p;
     if (*p) ++p;
+  } else {
+    while (*p && *p != L' ' && *p != L'\t') ++p;
   }
-  while (*p && *p != L' ' && *p != L'\t') ++p;
   while (*p == L' ' || *p == L'\t') ++p;
   return p;
 }

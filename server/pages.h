@@ -72,6 +72,8 @@ std::string PercentDecode(std::string_view text);
 const std::vector<int>& RowsServedBy(PageKind kind);
 
 Page BuildPage(const Route& route, int64_t minute, const SiteConfig& config);
+// Cuts the page just before its first planted number, so that no recipe completes on it.
+void CutBeforeFirstNumber(Page& page);
 
 // What row (with code, for rows 1-3) reads at minute, and whether its page is whole.
 struct RowReport {

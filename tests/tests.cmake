@@ -25,8 +25,36 @@ if(WIN32)
   add_test(NAME wine_stop_120dpi
     COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-120dpi wineserver -k)
   set_tests_properties(wine_stop_120dpi PROPERTIES FIXTURES_CLEANUP wine_120dpi)
+  # Tests that fetch: quote-server from the native build (frozen minute; row 17's change
+  # cells empty), and tinyproxy in front of it. They keep port, pid and log beside the
+  # test executables, where the tests find them.
+  set(TICKERLET_QUOTE_SERVER "${PROJECT_SOURCE_DIR}/build/native/server/quote-server"
+      CACHE FILEPATH "quote-server of the native build")
+  add_test(NAME quotes_start COMMAND ${PROJECT_SOURCE_DIR}/server/run-in-background
+    --server ${TICKERLET_QUOTE_SERVER} ${CMAKE_BINARY_DIR}/quotes --minute 29000000 --empty-change 17)
+  add_test(NAME quotes_stop COMMAND ${PROJECT_SOURCE_DIR}/server/stop-background ${CMAKE_BINARY_DIR}/quotes)
+  # The fetch tests need one fixture, "fetch": both services, and Wine's.
+  set_tests_properties(quotes_start PROPERTIES FIXTURES_SETUP "quotes;fetch")
+  set_tests_properties(quotes_stop PROPERTIES FIXTURES_CLEANUP "quotes;fetch")
+  add_test(NAME tinyproxy_start COMMAND ${PROJECT_SOURCE_DIR}/tests/support/tinyproxy-fixture
+    start ${CMAKE_BINARY_DIR}/tinyproxy ${CMAKE_BINARY_DIR}/quotes/port)
+  add_test(NAME tinyproxy_stop COMMAND ${PROJECT_SOURCE_DIR}/tests/support/tinyproxy-fixture
+    stop ${CMAKE_BINARY_DIR}/tinyproxy)
+  set_tests_properties(tinyproxy_start PROPERTIES FIXTURES_SETUP fetch FIXTURES_REQUIRED quotes)
+  set_tests_properties(tinyproxy_stop PROPERTIES FIXTURES_CLEANUP fetch)
+  tickerlet_test(fetch_tests tests/retrieval/refresh_test.cpp
+    tests/support/quote_server.cpp tests/support/test_host.cpp src/today/dll_main.cpp
+    src/resources/tickerlet.rc
+    FIXTURE fetch)
   tickerlet_test(connection_tests tests/retrieval/connection_test.cpp)
   tickerlet_test(settings_tests tests/settings/registry_test.cpp)
+  # The options dialog, run modally and driven from a second thread, with this
+  # executable's own copy of the plug-in and its resources; one case loads tickerlet.dll.
+  tickerlet_test(options_tests tests/options/frame_test.cpp tests/options/pages_test.cpp
+    tests/options/templates_test.cpp tests/options/options_driver.cpp
+    tests/support/test_host.cpp src/today/dll_main.cpp src/resources/tickerlet.rc)
+  add_dependencies(options_tests tickerlet)
+  include(${PROJECT_SOURCE_DIR}/tests/host/host_tests.cmake)
 endif()
 
 if(NOT WIN32)

@@ -1,0 +1,94 @@
+// The Today screen: item windows of the plug-ins stacked in Order under a date header,
+// the height poll, the watermark, and the answers to the items' messages.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "item_registry.h"
+#include "today/today_host.h"
+
+constexpr UINT kPollPeriodMs = 2000;  // as the device shell polls
+constexpr UINT_PTR kPollTimerId = 1;
+constexpr int kHeaderHeight = 24;     // the date line, its rule included
+// The theme's text colour: dark blue-black, reads well on the pale watermark.
+constexpr COLORREF kThemeTextColour = RGB(0x14, 0x24, 0x3C);
+
+// The watermark's colour at (x, y) of a screen this high: a soft vertical gradient
+// from pale to light blue with a faint diagonal lattice.
+COLORREF WatermarkColour(int x, int y, int height);
+
+// The rectangles of items of these heights, in this order, full width, stacked
+// downwards from top.
+std::vector<RECT> StackItems(int width, int top, const std::vector<int>& heights);
+
+// The date as the header shows it: the locale's long date format.
+std::wstring LongDateText(LCID locale, const SYSTEMTIME& date);
+
+// One loaded item: the host's record of it (its address goes with every height
+// query), its DLL and its window.
+struct HostedItem {
+  TODAYLISTITEM record = {};
+  HMODULE module = nullptr;
+  HWND window = nullptr;
+  int height = 0;  // as the item last reported it
+};
+
+class TodayScreen {
+ public:
+  explicit TodayScreen(SIZE size);
+  ~TodayScreen();
+  TodayScreen(const TodayScreen&) = delete;
+  TodayScreen& operator=(const TodayScreen&) = delete;
+
+  // Creates the screen window, hidden: with fillDesktop a frameless popup at the top
+  // left (the desktop is the screen), else a framed window whose client area is it.
+  bool Create(bool fillDesktop);
+  HWND window() const { return window_; }
+  SIZE size() const { return size_; }
+
+  // Loads the enabled plug-in entries (entries in Order), creates their windows,
+  // polls them once, lays them out and starts the poll timer. Returns one message
+  // per entry that failed ("item 'NAME': reason"); the others still load.
+  std::vector<std::wstring> Start(const std::vector<ItemEntry>& entries);
+
+  // Sends the height query to every item and takes the height of each that answers
+  // nonzero; lays the items out again and repaints if any did. Returns whether any did.
+  bool Poll();
+
+  const std::vector<std::unique_ptr<HostedItem>>& items() const { return items_; }
+  const HostedItem* FindItem(const std::wstring& name) const;
+
+  // A stylus tap at the centre of the named item's window: button down and up, sent,
+  // so the item has handled both on return. False when no such item is loaded.
+  bool Tap(const std::wstring& name);
+
+  // Destroys the screen window on close and then ends the message loop.
+  void SetQuitOnDestroy(bool quit) { quitOnDestroy_ = quit; }
+
+  // The screen's own drawing: the watermark over the whole client area and the header.
+  void PaintContent(HDC dc) const;
+
+  // The answers to the items' TODAYM_GETCOLOR and TODAYM_DRAWWATERMARK.
+  LRESULT OnGetColor(WPARAM which) const;
+  LRESULT OnDrawWatermark(const TODAYDRAWWATERMARKINFO* info) const;
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  void OnPaint();
+  void OnDestroy();
+  bool LoadItem(const ItemEntry& entry, std::wstring* error);
+  void Layout();
+  void PaintHeader(HDC dc) const;
+
+  SIZE size_;
+  HWND window_ = nullptr;
+  HDC watermarkDc_ = nullptr;  // holds the watermark of the whole screen
+  HBITMAP watermark_ = nullptr;
+  HGDIOBJ watermarkKept_ = nullptr;
+  std::vector<std::unique_ptr<HostedItem>> items_;  // in Order; records stay put
+  bool quitOnDestroy_ = false;
+};

@@ -1,0 +1,192 @@
+// quote-server: the command line. Serves the stand-in quote sites, or prints what one
+// catalogue row reads (--planted) or one page (--page) and exits.
+#include <pthread.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "pages.h"
+#include "quote_server.h"
+
+namespace {
+
+constexpr const char* kUsage = R"(usage: quote-server [--port N] [--port-file FILE] [--seed S] [--minute M]
+                    [--incomplete ROWS] [--empty-change ROWS] [--quiet]
+       quote-server --planted ROW [--code C] [--minute M] [--seed S]
+                    [--incomplete ROWS] [--empty-change ROWS]
+       quote-server --page TARGET [--minute M] [--seed S] [--incomplete ROWS] [--empty-change ROWS]
+       quote-server --help
+)";
+
+constexpr const char* kDetails = R"(
+Stands in for the nine quote sites of the catalogue on 127.0.0.1: every row's recipe
+lands on a number that moves with the seed and the minute. Pages are found by path and
+query alone (the host is ignored); absolute-form targets work too, so the server can
+be the client's HTTP proxy.
+
+  --port N            port to listen on; 0 (the default) picks a free one
+  --port-file FILE    write the port there once listening (via a temporary name and rename)
+  --seed S            number series (default 1)
+  --minute M          freeze the minute (default: the current Unix time / 60, per request)
+  --incomplete ROWS   comma list of rows 1-45: the pages those rows fetch are cut before
+                      their first number, and /_planted says "complete":false for them
+  --empty-change ROWS comma list of rows 1-17: their change cells are empty, the change
+                      reads "-"
+  --quiet             no request log on stderr
+  --planted ROW       print what ROW (1-45) reads, as /_planted does, and exit
+  --code C            the stock code of rows 1-3 (with --planted)
+  --page TARGET       print the page for TARGET (path and query) and exit
+
+Endpoints:
+  GET <path?query>                      the page of that address
+  GET /_planted?row=N[&code=C][&minute=M]
+      {"row":N,"code":"C","minute":M,"path":"/...","complete":true,"value":"...","change":"..."}
+      value and change are the bytes the recipe cuts before the digit cap; change is
+      null for rate rows (18-45)
+  GET /_fault/MODE[/ARG]/<path?query>   the page with a fault (modes may be chained):
+      delay/MS  never-answer  close-mid-body  status/CODE  big/BYTES  repeat/COUNT
+      chunked  incomplete
+Exit status: 0, 1 when the port cannot be bound, 2 for a bad argument.
+)";
+
+[[noreturn]] void Fail(const std::string& message) {
+  std::fprintf(stderr, "quote-server: %s\n%sTry quote-server --help for more.\n", message.c_str(), kUsage);
+  std::exit(2);
+}
+
+int64_t Number(std::string_view option, std::string_view text, int64_t min, int64_t max) {
+  if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string_view::npos)
+    Fail(std::string(option) + " takes a whole number, not \"" + std::string(text) + "\"");
+  const int64_t value = std::stoll(std::string(text));
+  if (value < min || value > max)
+    Fail(std::string(option) + " must lie in " + std::to_string(min) + " to " + std::to_string(max) + ", not " +
+         std::string(text));
+  return value;
+}
+
+std::set<int> Rows(std::string_view option, std::string_view text, int max) {
+  std::set<int> rows;
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = text.find(',', start);
+    rows.insert(static_cast<int>(Number(option, text.substr(start, comma - start), 1, max)));
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  return rows;
+}
+
+bool WritePortFile(const std::string& file, int port) {
+  const std::string temporary = file + ".tmp." + std::to_string(getpid());
+  std::FILE* f = std::fopen(temporary.c_str(), "w");
+  if (!f) return false;
+  const bool written = std::fprintf(f, "%d\n", port) > 0;
+  if (std::fclose(f) != 0 || !written || std::rename(temporary.c_str(), file.c_str()) != 0) {
+    std::remove(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace quote_server;
+  ServerOptions options;
+  int port = 0;
+  std::string portFile;
+  std::optional<int> plantedRow;
+  std::optional<std::string> pageTarget;
+  std::optional<std::string> code;
+
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    auto value = [&]() -> std::string_view {
+      if (i + 1 >= argc) Fail(std::string(arg) + " needs a value");
+      return argv[++i];
+    };
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      std::fputs(kDetails, stdout);
+      return 0;
+    } else if (arg == "--port") {
+      port = static_cast<int>(Number(arg, value(), 0, 65535));
+    } else if (arg == "--port-file") {
+      portFile = value();
+      if (portFile.empty()) Fail("--port-file needs a file name");
+    } else if (arg == "--seed") {
+      options.site.seed = static_cast<uint64_t>(Number(arg, value(), 0, INT64_MAX / 2));
+    } else if (arg == "--minute") {
+      options.minute = Number(arg, value(), 0, INT64_MAX / 2);
+    } else if (arg == "--incomplete") {
+      options.site.incompleteRows = Rows(arg, value(), 45);
+    } else if (arg == "--empty-change") {
+      options.site.emptyChangeRows = Rows(arg, value(), 17);
+    } else if (arg == "--quiet") {
+      options.quiet = true;
+    } else if (arg == "--planted") {
+      plantedRow = static_cast<int>(Number(arg, value(), 1, 45));
+    } else if (arg == "--code") {
+      code = value();
+    } else if (arg == "--page") {
+      pageTarget = value();
+    } else {
+      Fail("unknown argument \"" + std::string(arg) + "\"");
+    }
+  }
+  if (code && !plantedRow) Fail("--code goes with --planted");
+  if (plantedRow && pageTarget) Fail("--planted and --page exclude each other");
+
+  if (plantedRow) {
+    const int64_t minute = options.minute ? *options.minute : CurrentMinute();
+    std::printf("%s\n", PlantedJson(*plantedRow, code.value_or(""), minute, options.site).c_str());
+    return 0;
+  }
+  if (pageTarget) {
+    const std::optional<Route> route = RouteTarget(*pageTarget);
+    if (!route) Fail("no page at \"" + *pageTarget + "\"");
+    const Page page = BuildPage(*route, options.minute ? *options.minute : CurrentMinute(), options.site);
+    std::fwrite(page.html.data(), 1, page.html.size(), stdout);
+    return 0;
+  }
+
+  // SIGTERM and SIGINT go to one thread that stops the server; every other thread,
+  // the server's included, has them blocked.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  QuoteServer server(options);
+  const int bound = server.Bind(port);
+  if (bound < 0) {
+    std::fprintf(stderr, "quote-server: cannot listen on 127.0.0.1:%d\n", port);
+    return 1;
+  }
+  std::printf("listening on 127.0.0.1:%d\n", bound);
+  std::fflush(stdout);
+  if (!portFile.empty() && !WritePortFile(portFile, bound)) {
+    std::fprintf(stderr, "quote-server: cannot write the port file %s\n", portFile.c_str());
+    return 1;
+  }
+  std::thread stopper([&server, stopSignals] {
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    server.Stop();
+  });
+  server.Run();
+  // Run ends only through Stop, but the stopper must be out of it before the server goes.
+  pthread_kill(stopper.native_handle(), SIGTERM);
+  stopper.join();
+  if (!options.quiet) std::fprintf(stderr, "quote-server: stopped\n");
+  return 0;
+}

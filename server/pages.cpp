@@ -1,0 +1,1059 @@
+// The stand-in quote sites' pages. The catalogue is the source of every count: each
+// layout takes its anchor and cell positions from the rows it serves, so that a row's
+// recipe lands on the number planted for it.
+#include "pages.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <initializer_list>
+#include <iterator>
+#include <stdexcept>
+
+#include "market.h"
+#include "model/catalogue_table.h"
+
+namespace quote_server {
+
+namespace {
+
+// ---- Catalogue access --------------------------------------------------------------
+
+std::string Narrow(const char16_t* text) {  // the catalogue's addresses are ASCII
+  std::string out;
+  for (; *text; ++text) out += static_cast<char>(*text);
+  return out;
+}
+
+// The request target of an address: no scheme, no host, no fragment.
+std::string TargetOfAddress(std::string address) {
+  const size_t scheme = address.find("://");
+  if (scheme != std::string::npos) {
+    const size_t path = address.find('/', scheme + 3);
+    address = path == std::string::npos ? "/" : address.substr(path);
+  }
+  const size_t hash = address.find('#');
+  if (hash != std::string::npos) address.resize(hash);
+  return address;
+}
+
+const QuoteSource& RowOf(int row) { return kBuiltInCatalogue[row]; }
+
+// The currency code a rate row names in its title ("USD").
+std::string CurrencyOfRow(int row) { return Narrow(RowOf(row).title); }
+
+struct RouteEntry {
+  PageKind kind;
+  int row;      // the catalogue row whose address names the page
+  bool byCode;  // the address ends in a code: everything after its last '=' is free
+};
+
+constexpr RouteEntry kRouteEntries[] = {
+    {PageKind::Quotes, 1, true},           {PageKind::UsTrade, 2, true},
+    {PageKind::UsIndexDetail, 10, true},   {PageKind::JpLeading, 4, false},
+    {PageKind::DeLeading, 13, false},      {PageKind::FrHome, 15, false},
+    {PageKind::HkHome, 17, false},         {PageKind::JpRatesMajor, 18, false},
+    {PageKind::JpRatesAsia, 22, false},    {PageKind::JpRatesAmericas, 43, false},
+    {PageKind::UsRatesAsia, 23, false},    {PageKind::UsRatesMajor, 24, false},
+    {PageKind::FxOverview, 28, false},     {PageKind::DkFixing, 44, false},
+};
+
+std::string PatternOf(const RouteEntry& e) {
+  std::string target = TargetOfAddress(Narrow(RowOf(e.row).url));
+  if (e.byCode) target.resize(target.rfind('=') + 1);
+  return target;
+}
+
+Route RouteOfRow(int row, std::string_view code) {
+  const std::optional<Route> route = RouteTarget(RowTarget(row, code));
+  if (!route) throw std::logic_error("catalogue row " + std::to_string(row) + " has no page");
+  return *route;
+}
+
+// Whether a row's own address is this page: a stock row fetches its kind's page for
+// every code, any other row one page.
+bool IsAddressOf(int row, const Route& route) {
+  const Route own = RouteOfRow(row, "");
+  return row <= 3 ? own.kind == route.kind : own == route;
+}
+
+// The rows of a page kind grouped by the table row their value sits in, for a table whose
+// rows have cellsPerRow cells and the value in cell firstCell of the first row.
+std::map<int, std::vector<int>> ByTableRow(PageKind kind, int firstCell, int cellsPerRow) {
+  std::map<int, std::vector<int>> out;
+  for (int row : RowsServedBy(kind)) {
+    const int offset = RowOf(row).valueCellOrdinal - firstCell;
+    if (offset < 0 || offset % cellsPerRow != 0)
+      throw std::logic_error("row " + std::to_string(row) + " does not fit its page's table");
+    out[offset / cellsPerRow].push_back(row);
+  }
+  return out;
+}
+
+int AnchorOf(PageKind kind) {
+  const std::vector<int>& rows = RowsServedBy(kind);
+  for (int row : rows)
+    if (RowOf(row).anchorOrdinal != RowOf(rows.front()).anchorOrdinal)
+      throw std::logic_error("rows of one table disagree on its anchor");
+  return RowOf(rows.front()).anchorOrdinal;
+}
+
+// ---- Text helpers ------------------------------------------------------------------
+
+// A code as page text: no markup, no '>' to count, and never the trade label.
+std::string Escape(std::string_view text) {
+  std::string out;
+  for (unsigned char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      case ' ': out += "&nbsp;"; break;
+      default: out += c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+int64_t MinuteOfDay(int64_t minute, int utcOffsetHours) {
+  const int64_t m = (minute + utcOffsetHours * 60) % 1440;
+  return m < 0 ? m + 1440 : m;
+}
+
+std::string Clock(int64_t minute, int utcOffsetHours) {
+  const int64_t m = MinuteOfDay(minute, utcOffsetHours);
+  char text[8];
+  std::snprintf(text, sizeof text, "%02d:%02d", static_cast<int>(m / 60), static_cast<int>(m % 60));
+  return text;
+}
+
+std::string UsClock(int64_t minute) {
+  const int64_t m = MinuteOfDay(minute, -5);
+  const int hour = static_cast<int>(m / 60);
+  char text[16];
+  std::snprintf(text, sizeof text, "%d:%02d%s", hour % 12 == 0 ? 12 : hour % 12,
+                static_cast<int>(m % 60), hour < 12 ? "AM" : "PM");
+  return text;
+}
+
+constexpr NumberStyle kPlainPoint{0, '.'};  // the currency overview: 1.3190, 155.91
+
+const char* SignColour(Fixed change) {
+  return change.units > 0 ? "#009900" : change.units < 0 ? "#cc0000" : "#000000";
+}
+
+const char* Arrow(Fixed change) { return change.units > 0 ? "up" : change.units < 0 ? "dn" : "eq"; }
+
+// ---- Sites and their furniture -----------------------------------------------------
+
+struct Link {
+  const char* label;
+  const char* href;
+};
+
+struct Site {
+  const char* lang;
+  const char* name;
+  const char* logo;
+  Link nav[6];
+  const char* help;
+  const char* signIn;
+  const char* searchHint;
+  const char* go;
+  const char* newsTitle;
+  const char* headlines[4];
+  const char* delayed;
+  const char* updated;
+  const char* footer;
+  int utcOffset;
+};
+
+const Site kJpSite = {
+    "ja", "マネー ポータル", "/i/jp/logo.gif",
+    {{"トップ", "/"}, {"マーケット", "/investor/market/leading.asp?"}, {"株価検索", "/investor/quotes/"},
+     {"為替", "/investor/market/rates.asp?Region=0&Compare=7"}, {"ニュース", "/news/"}, {"投資信託", "/funds/"}},
+    "ヘルプ", "サインイン", "銘柄名またはコード", "検索", "マーケットニュース",
+    {"東証大引け、輸出関連株に買い", "円相場、1ドル=118円台前半で推移", "日銀総裁、追加利上げに慎重姿勢",
+     "新興市場、個人の買いで続伸"},
+    "株価は20分以上遅れて表示されます。", "更新", "Copyright &copy; Money Portal Japan. All rights reserved.", 9};
+
+const Site kUsSite = {
+    "en", "Money Portal", "/i/us/logo.gif",
+    {{"Home", "/"}, {"Markets", "/investor/market/"}, {"Stocks", "/investor/quotes/"},
+     {"Currencies", "/investor/market/rates.asp?Region=0&Compare=1"}, {"News", "/news/"}, {"Funds", "/funds/"}},
+    "Help", "Sign in", "Name or symbol", "Get Quote", "Market News",
+    {"Stocks end mixed as oil slips", "Dollar firms against the yen ahead of jobs data",
+     "Treasuries steady before the Fed minutes", "Tech shares lead the Nasdaq higher"},
+    "Quotes delayed at least 20 minutes.", "Updated", "&copy; Money Portal. Terms of use | Privacy", -5};
+
+const Site kDeSite = {
+    "de", "Finanzportal", "/i/de/logo.gif",
+    {{"Startseite", "/"}, {"M&auml;rkte", "/investor/market/leading.asp"}, {"Aktien", "/investor/quotes/"},
+     {"Devisen", "/investor/market/rates.asp"}, {"Nachrichten", "/news/"}, {"Fonds", "/funds/"}},
+    "Hilfe", "Anmelden", "Name, WKN oder ISIN", "Suchen", "Marktberichte",
+    {"DAX schlie&szlig;t fester, Autowerte gefragt", "Euro steigt &uuml;ber 1,32 Dollar",
+     "Ifo-Index &uuml;bertrifft Erwartungen", "Technologiewerte erholen sich"},
+    "Kurse mindestens 15 Minuten verz&ouml;gert.", "Stand", "&copy; Finanzportal. Impressum | Datenschutz", 1};
+
+const Site kIntlSite = {
+    "en-GB", "Money Portal International", "/i/intl/logo.gif",
+    {{"Home", "/"}, {"Markets", "/investor/market/"}, {"Quotes", "/investor/quotes/"},
+     {"Currencies", "/investor/market/rates.asp"}, {"News", "/news/"}, {"Portfolio", "/investor/portfolio/"}},
+    "Help", "Sign in", "Company name or symbol", "Go", "Market Reports",
+    {"FTSE closes higher as miners rally", "Sterling holds near 1.96 dollars",
+     "European shares edge up on bid talk", "Tokyo stocks slip on profit taking"},
+    "Quotes delayed by at least 15 minutes.", "Updated", "&copy; Money Portal International. Terms of use", 0};
+
+const Site kUsQuoteSite = {
+    "en", "Finance", "/i/fin/logo.gif",
+    {{"Finance Home", "/"}, {"Market Overview", "/markets/"}, {"Investing", "/investing/"},
+     {"News &amp; Commentary", "/news/"}, {"Personal Finance", "/pf/"}, {"My Portfolios", "/p/"}},
+    "Help", "Sign In", "Enter symbol(s)", "GO", "Headlines",
+    {"Wall Street weighs earnings against rate worries", "Oil falls for a third session",
+     "Retail sales beat forecasts", "Chip makers gain on upbeat outlook"},
+    "Quotes delayed, except where indicated otherwise.", "As of", "Copyright &copy; Finance. All rights reserved.", -5};
+
+const Site kFrSite = {
+    "fr", "Finance France", "/i/fr/logo.gif",
+    {{"Accueil", "/"}, {"March&eacute;s", "/marches/"}, {"Actions", "/actions/"},
+     {"Devises", "/devises/"}, {"Actualit&eacute;s", "/actu/"}, {"Portefeuille", "/p/"}},
+    "Aide", "Connexion", "Nom ou code", "OK", "Actualit&eacute;s",
+    {"La Bourse de Paris termine en hausse", "L'euro se raffermit face au dollar",
+     "Les valeurs bancaires soutiennent le CAC 40", "Le p&eacute;trole recule"},
+    "Cours diff&eacute;r&eacute;s de 15 minutes.", "Mise &agrave; jour", "Copyright &copy; Finance France. Tous droits r&eacute;serv&eacute;s.", 1};
+
+const Site kHkSite = {
+    "en", "Exchanges and Clearing", "/i/hk/logo.gif",
+    {{"Home", "/index.htm"}, {"Market Data", "/eng/stat/"}, {"Listing", "/eng/listing/"},
+     {"Investment Products", "/eng/prod/"}, {"News", "/eng/news/"}, {"About", "/eng/about/"}},
+    "Site Map", "Contact", "Stock code", "Search", "Exchange News",
+    {"Market turnover reaches record high", "New listings on the Main Board",
+     "Trading hours consultation concludes", "Derivatives volume up on the month"},
+    "Index values are delayed by 15 minutes.", "Updated", "&copy; Exchanges and Clearing. All rights reserved. Disclaimer", 8};
+
+const Site kFxSite = {
+    "de", "Devisenkurse", "/i/fx/logo.gif",
+    {{"&Uuml;bersicht", "/QuoteOverview.asp"}, {"Charts", "/charts/"}, {"Rechner", "/rechner/"},
+     {"Kalender", "/kalender/"}, {"Analysen", "/analysen/"}, {"Hilfe", "/hilfe/"}},
+    "Hilfe", "Login", "W&auml;hrung", "Los", "Devisen-News",
+    {"Euro fester nach ZEW-Daten", "Yen unter Druck", "Pfund stabil vor Zinsentscheid", "Franken gibt nach"},
+    "Kurse in Echtzeit, ohne Gew&auml;hr.", "Stand", "&copy; Devisenkurse", 1};
+
+const Site kDkSite = {
+    "da", "Bank Kurser", "/i/dk/logo.gif",
+    {{"Forside", "/DK"}, {"Aktier", "/DK?gsNextObj=Aktier"}, {"Obligationer", "/DK?gsNextObj=Obl"},
+     {"Valuta", "/DK?gsNextObj=Valuta"}, {"Investeringsforeninger", "/DK?gsNextObj=Inv"}, {"Hj&aelig;lp", "/DK?gsNextObj=Hjaelp"}},
+    "Hj&aelig;lp", "Log p&aring;", "S&oslash;g papir", "S&oslash;g", "Nyheder",
+    {"Kronen styrket over for dollaren", "Nationalbanken fastholder renten", "Euroen stabil", "Olieprisen falder"},
+    "Kurserne er vejledende.", "Opdateret", "&copy; Bank Kurser. Alle rettigheder forbeholdes.", 1};
+
+// The n-th piece of a site's page furniture: exactly one table each, so that a page
+// reaches its anchor table by counting them.
+std::string FurnitureTable(const Site& s, int n, int64_t minute) {
+  std::string t;
+  switch (n % 8) {
+    case 0:
+      t = "<table class=\"hdr\" width=\"100%\" cellpadding=\"0\" cellspacing=\"0\" border=\"0\"><tr>"
+          "<td class=\"logo\"><a href=\"/\"><img src=\"" + std::string(s.logo) +
+          "\" width=\"170\" height=\"38\" alt=\"" + s.name + "\" border=\"0\"></a></td>"
+          "<td class=\"util\" align=\"right\" nowrap><a href=\"/help/\">" + s.help +
+          "</a> | <a href=\"/signin.asp\">" + s.signIn + "</a></td></tr></table>\n";
+      break;
+    case 1:
+      t = "<table class=\"nav\" cellpadding=\"0\" cellspacing=\"0\" border=\"0\"><tr>";
+      for (const Link& l : s.nav)
+        t += std::string("<td class=\"tab\" nowrap><a href=\"") + l.href + "\">" + l.label + "</a></td>";
+      t += "</tr></table>\n";
+      break;
+    case 2:
+      t = std::string("<table class=\"srch\" cellpadding=\"2\" cellspacing=\"0\" border=\"0\"><tr><td>"
+                      "<form name=\"qf\" action=\"/investor/quotes/quotes.asp\" method=\"get\">"
+                      "<input type=\"text\" name=\"Symbol\" size=\"14\" maxlength=\"40\">&nbsp;"
+                      "<input type=\"submit\" class=\"btn\" value=\"") + s.go + "\"></form></td>"
+          "<td class=\"hint\">" + s.searchHint + "</td></tr></table>\n";
+      break;
+    case 3:
+      t = "<table width=\"100%\" cellpadding=\"0\" cellspacing=\"0\" border=\"0\"><tr><td height=\"6\">"
+          "<img src=\"/i/s.gif\" width=\"1\" height=\"6\" alt=\"\"></td></tr></table>\n";
+      break;
+    case 4:
+      t = "<table class=\"ad\" align=\"center\" cellpadding=\"0\" cellspacing=\"0\" border=\"0\"><tr><td>"
+          "<script type=\"text/javascript\">var adw=468,adh=60;if(window.innerWidth&&window.innerWidth<600)"
+          "{adw=234;}document.write('<a href=\"/ads/click.asp?slot=" + std::to_string(n) +
+          "\"><img src=\"/ads/b'+adw+'.gif\" width=\"'+adw+'\" height=\"'+adh+'\" border=\"0\"></a>');"
+          "</script><noscript><a href=\"/ads/click.asp\"><img src=\"/ads/b468.gif\" width=\"468\" "
+          "height=\"60\" border=\"0\" alt=\"\"></a></noscript></td></tr></table>\n";
+      break;
+    case 5: {
+      t = std::string("<table class=\"news\" width=\"100%\" cellpadding=\"2\" cellspacing=\"0\" border=\"0\">"
+                      "<tr><th align=\"left\">") + s.newsTitle + "</th></tr>";
+      for (int i = 0; i < 4; ++i)
+        t += "<tr><td class=\"hl\"><a href=\"/news/article.asp?id=" + std::to_string(20070100 + 17 * n + i) +
+             "\">" + s.headlines[i] + "</a> <span class=\"t\">" + Clock(minute - 37 * (i + 1), s.utcOffset) +
+             "</span></td></tr>";
+      t += "</table>\n";
+      break;
+    }
+    case 6:
+      t = std::string("<table class=\"crumb\" width=\"100%\" cellpadding=\"1\" cellspacing=\"0\"><tr><td>"
+                      "<a href=\"/\">") + s.nav[0].label + "</a> &gt; <a href=\"" + s.nav[1].href + "\">" +
+          s.nav[1].label + "</a></td></tr></table>\n";
+      break;
+    default:
+      t = std::string("<table width=\"100%\" cellpadding=\"0\" cellspacing=\"0\"><tr><td class=\"note\">") +
+          s.delayed + "</td><td class=\"note\" align=\"right\">" + s.updated + " " +
+          Clock(minute, s.utcOffset) + "</td></tr></table>\n";
+      break;
+  }
+  return t;
+}
+
+int CountTables(std::string_view html) {
+  int count = 0;
+  for (size_t i = 0; i + 6 <= html.size(); ++i) {
+    if (html[i] != '<') continue;
+    static constexpr char kWord[] = "table";
+    bool match = true;
+    for (int k = 0; k < 5 && match; ++k) match = (html[i + 1 + k] | 0x20) == kWord[k];
+    count += match;
+  }
+  return count;
+}
+
+// ---- The page under construction ---------------------------------------------------
+
+class Builder {
+ public:
+  Builder(const Route& route, int64_t minute, const SiteConfig& config)
+      : minute_(minute), seed_(config.seed) {
+    for (int row : config.emptyChangeRows)
+      if (row >= 1 && row <= 17 && IsAddressOf(row, route)) emptyChange_.insert(row);
+  }
+
+  std::string html;
+  std::map<int, PlantedNumbers> planted;
+
+  int64_t minute() const { return minute_; }
+  uint64_t seed() const { return seed_; }
+
+  void Add(std::string_view text) { html += text; }
+
+  void Head(const Site& s, const std::string& title) {
+    html += "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\n<html lang=\"";
+    html += s.lang;
+    html += "\"><head>\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\n"
+            "<meta http-equiv=\"Pragma\" content=\"no-cache\">\n<title>";
+    html += title;
+    html += "</title>\n<link rel=\"stylesheet\" type=\"text/css\" href=\"/css/site.css\">\n"
+            "<script type=\"text/javascript\" src=\"/js/common.js\"></script>\n"
+            "<script type=\"text/javascript\">\nvar pageMinute=" + std::to_string(minute_) +
+            ";\nfunction go(u){if(u&&u.length>0){window.location=u;}return false;}\n"
+            "function refresh(){if(document.images&&pageMinute>0){setTimeout('window.location.reload()',60000);}}\n"
+            "</script>\n</head>\n<body bgcolor=\"#ffffff\" leftmargin=\"0\" topmargin=\"0\" onload=\"refresh()\">\n";
+  }
+
+  // Furniture tables until the page holds `tables` of them: the next table is number
+  // tables + 1.
+  void TablesBefore(int anchor, const Site& s) {
+    while (CountTables(html) < anchor - 1) html += FurnitureTable(s, furniture_++, minute_);
+    if (CountTables(html) != anchor - 1) throw std::logic_error("furniture overshot the anchor table");
+  }
+
+  void Tail(const Site& s) {
+    html += FurnitureTable(s, 5, minute_);
+    html += "<table class=\"ftr\" width=\"100%\" cellpadding=\"4\" cellspacing=\"0\"><tr><td align=\"center\">"
+            "<font size=\"1\">";
+    html += s.footer;
+    html += "</font></td></tr></table>\n<!-- page built for minute " + std::to_string(minute_) +
+            " -->\n</body></html>\n";
+  }
+
+  void Value(const std::vector<int>& rows, const std::string& text) {
+    for (int row : rows) {
+      planted[row].value = text;
+      planted[row].valueOffset = html.size();
+    }
+    html += text;
+  }
+
+  bool ChangeIsEmpty(const std::vector<int>& rows) const {
+    return std::any_of(rows.begin(), rows.end(), [&](int row) { return emptyChange_.count(row) > 0; });
+  }
+
+  // The text the recipe cuts as the change: everything up to the next '<' or '('.
+  void Change(const std::vector<int>& rows, const std::string& text) {
+    for (int row : rows) planted[row].change = text;
+    html += text;
+  }
+
+  void NoChange(const std::vector<int>& rows) {
+    for (int row : rows) planted[row].change = "-";
+  }
+
+ private:
+  int64_t minute_;
+  uint64_t seed_;
+  std::set<int> emptyChange_;
+  int furniture_ = 0;
+};
+
+const std::vector<int> kNoRows;
+
+const std::vector<int>& At(const std::map<int, std::vector<int>>& spots, int k) {
+  const auto it = spots.find(k);
+  return it == spots.end() ? kNoRows : it->second;
+}
+
+void CheckBoard(const std::map<int, std::vector<int>>& spots, size_t size) {
+  if (!spots.empty() && static_cast<size_t>(spots.rbegin()->first) >= size)
+    throw std::logic_error("a catalogue row lies beyond its page's table");
+}
+
+struct BoardEntry {
+  const char* key;     // index instrument
+  const char* name;
+  const char* symbol;  // for the links
+};
+
+// ---- Index pages -------------------------------------------------------------------
+
+// Rows 4-9: four cells a line (arrow, name, level, change); the change follows its cell
+// tag behind one font tag.
+void BuildJpLeading(Builder& b) {
+  static const BoardEntry kBoard[] = {
+      {"N225", "日経平均株価", "N225"},  {"N300", "日経300", "N300"},
+      {"TOPIX", "TOPIX", "TOPX"},        {"TSE2", "東証2部株価指数", "TSE2"},
+      {"JASDAQ", "JASDAQ指数", "JSDA"},  {"MOTHERS", "東証マザーズ指数", "MTHR"},
+  };
+  const auto spots = ByTableRow(PageKind::JpLeading, 3, 4);
+  CheckBoard(spots, std::size(kBoard));
+  const Site& s = kJpSite;
+  b.Head(s, "主要指数 - マーケット - マネー ポータル");
+  b.TablesBefore(AnchorOf(PageKind::JpLeading), s);
+  b.Add("<h2 class=\"sec\">国内主要指数 <span class=\"t\">" + Clock(b.minute(), 9) + "現在</span></h2>\n");
+  b.Add("<table class=\"idx\" width=\"100%\" cellpadding=\"3\" cellspacing=\"0\" border=\"0\">\n"
+        "<tr class=\"hd\"><th colspan=\"2\" align=\"left\">指数名</th><th align=\"right\">現在値</th>"
+        "<th align=\"right\">前日比 (騰落率)</th></tr>\n");
+  for (size_t k = 0; k < std::size(kBoard); ++k) {
+    const BoardEntry& e = kBoard[k];
+    const std::vector<int>& rows = At(spots, static_cast<int>(k));
+    const Quote q = QuoteAt(IndexInstrument(e.key), b.seed(), b.minute());
+    const Fixed change = q.change();
+    b.Add(std::string("<tr class=\"r") + (k % 2 ? "1" : "0") + "\"><td class=\"ar\"><img src=\"/i/ar_" +
+          Arrow(change) + ".gif\" width=\"9\" height=\"9\" alt=\"\"></td><td class=\"nm\">"
+          "<a href=\"/investor/market/index.asp?Symbol=" + e.symbol + "\">" + e.name +
+          "</a></td><td class=\"v\" align=\"right\"><b>");
+    b.Value(rows, Format(q.last, kEnglish));
+    b.Add("</b></td><td class=\"c\" align=\"right\" nowrap>");
+    if (b.ChangeIsEmpty(rows)) {
+      b.Add("<font color=\"#000000\"></font>&nbsp;</td></tr>\n");
+      b.NoChange(rows);
+    } else {
+      b.Add(std::string("<font color=\"") + SignColour(change) + "\">");
+      b.Change(rows, FormatSigned(change, kEnglish));
+      b.Add("</font>&nbsp;(" + FormatPercent(change, q.previousClose, kEnglish) + ")</td></tr>\n");
+    }
+  }
+  b.Add("</table>\n<p class=\"note\">" + std::string(s.delayed) + "</p>\n");
+  b.Tail(s);
+}
+
+// Rows 13-14: four cells a line (name, time, level, change), German numbers.
+void BuildDeLeading(Builder& b) {
+  static const BoardEntry kBoard[] = {
+      {"DAX", "DAX", "%24DE%3ADAX"},   {"MDAX", "MDAX", "%24DE%3AMDAX"},
+      {"SDAX", "SDAX", "%24DE%3ASDAX"}, {"TECDAX", "TecDAX", "%24DE%3ATDXP"},
+      {"SX5E", "Euro Stoxx 50", "%24DE%3ASX5E"}, {"DJI", "Dow Jones", "%24INDU"},
+  };
+  const auto spots = ByTableRow(PageKind::DeLeading, 3, 4);
+  CheckBoard(spots, std::size(kBoard));
+  const Site& s = kDeSite;
+  b.Head(s, "Indizes - M&auml;rkte - Finanzportal");
+  b.TablesBefore(AnchorOf(PageKind::DeLeading), s);
+  b.Add("<table class=\"idx\" width=\"100%\" cellpadding=\"2\" cellspacing=\"1\" border=\"0\">\n"
+        "<tr><th align=\"left\">Index</th><th>Zeit</th><th align=\"right\">Stand</th>"
+        "<th align=\"right\">Ver&auml;nderung</th></tr>\n");
+  for (size_t k = 0; k < std::size(kBoard); ++k) {
+    const BoardEntry& e = kBoard[k];
+    const std::vector<int>& rows = At(spots, static_cast<int>(k));
+    const Quote q = QuoteAt(IndexInstrument(e.key), b.seed(), b.minute());
+    const Fixed change = q.change();
+    b.Add(std::string("<tr valign=\"top\"><td class=\"n\"><a href=\"/investor/quotes/quotes.asp?Symbol=") +
+          e.symbol + "\">" + e.name + "</a></td><td class=\"z\">" + Clock(b.minute(), 1) +
+          "</td><td class=\"s\" align=\"right\">");
+    b.Value(rows, Format(q.last, kGerman));
+    b.Add("</td><td class=\"v\" align=\"right\" nowrap>");
+    if (b.ChangeIsEmpty(rows)) {
+      b.Add("<span class=\"u\"></span></td></tr>\n");
+      b.NoChange(rows);
+    } else {
+      b.Add(std::string("<font color=\"") + SignColour(change) + "\">");
+      b.Change(rows, FormatSigned(change, kGerman));
+      b.Add("</font> (" + FormatPercent(change, q.previousClose, kGerman) + ")</td></tr>\n");
+    }
+  }
+  b.Add("</table>\n");
+  b.Tail(s);
+}
+
+struct IndexName {
+  const char* code;
+  const char* name;
+};
+constexpr IndexName kIndexNames[] = {
+    {"$INDU", "Dow Jones Industrial Average"}, {"$COMPX", "NASDAQ Composite Index"},
+    {"$INX", "S&amp;P 500 Index"},             {"$GB:FTSE", "FTSE 100 Index"},
+};
+
+std::string DisplayName(const std::string& code) {
+  for (const IndexName& n : kIndexNames)
+    if (code == n.code) return n.name;
+  return Escape(code);
+}
+
+// Rows 10-12: the level in the first cell of the seventh table behind eight '>'; the
+// change three '>' after the level, inside a font tag.
+void BuildUsIndexDetail(Builder& b, const std::string& code) {
+  const std::vector<int>& rows = RowsServedBy(PageKind::UsIndexDetail);
+  const Site& s = kUsSite;
+  const Quote q = QuoteAt(InstrumentForCode(code), b.seed(), b.minute());
+  const Fixed change = q.change();
+  const std::string name = DisplayName(code);
+  b.Head(s, name + " - Quote Detail - Money Portal");
+  b.TablesBefore(AnchorOf(PageKind::UsIndexDetail), s);
+  b.Add("<table class=\"qd\" width=\"100%\" cellpadding=\"0\" cellspacing=\"0\" border=\"0\"><tr>\n"
+        "<td class=\"qdl\" valign=\"top\"><div class=\"qhd\"><h1 class=\"qn\">" + name +
+        "</h1><span class=\"qsym\">" + Escape(code) + "</span></div><div class=\"qlast\">&nbsp;<b>");
+  b.Value(rows, Format(q.last, kEnglish));
+  b.Add("</b></div><div class=\"qchg\">");
+  if (b.ChangeIsEmpty(rows)) {
+    b.Add("<font color=\"#000000\"></font></div>");
+    b.NoChange(rows);
+  } else {
+    b.Add(std::string("<font color=\"") + SignColour(change) + "\">");
+    b.Change(rows, FormatSigned(change, kEnglish) + " ");
+    b.Add("(" + FormatPercent(change, q.previousClose, kEnglish) + ")</font></div>");
+  }
+  b.Add("<div class=\"qtime\">" + UsClock(b.minute()) + " ET</div></td>\n"
+        "<td class=\"qdr\" valign=\"top\"><table class=\"qdt\" cellpadding=\"2\" cellspacing=\"0\">"
+        "<tr><td>Previous Close</td><td align=\"right\">" + Format(q.previousClose, kEnglish) +
+        "</td></tr><tr><td>Open</td><td align=\"right\">" + Format(q.open, kEnglish) +
+        "</td></tr><tr><td>Day's High</td><td align=\"right\">" + Format(q.high, kEnglish) +
+        "</td></tr><tr><td>Day's Low</td><td align=\"right\">" + Format(q.low, kEnglish) +
+        "</td></tr></table></td></tr></table>\n");
+  b.Tail(s);
+}
+
+// Row 15: four cells a line (name, time, level, change); the level behind a <b>, the
+// change behind a span and an arrow image, with the percentage in brackets.
+void BuildFrHome(Builder& b) {
+  static const BoardEntry kBoard[] = {
+      {"CAC40", "CAC 40", "%5EFCHI"}, {"SBF120", "SBF 120", "%5ESBF120"}, {"SX5E", "Euro Stoxx 50", "%5ESTOXX50E"},
+      {"DJI", "Dow Jones", "%5EDJI"}, {"COMPX", "Nasdaq", "%5EIXIC"},      {"N225", "Nikkei 225", "%5EN225"},
+  };
+  const auto spots = ByTableRow(PageKind::FrHome, 3, 4);
+  CheckBoard(spots, std::size(kBoard));
+  const Site& s = kFrSite;
+  b.Head(s, "Finance France - Bourse, cours, actualit&eacute;s");
+  b.TablesBefore(AnchorOf(PageKind::FrHome), s);
+  b.Add("<table class=\"marches\" width=\"100%\" cellpadding=\"2\" cellspacing=\"0\" border=\"0\">\n"
+        "<tr><th align=\"left\">Indice</th><th>Heure</th><th align=\"right\">Dernier</th>"
+        "<th align=\"right\">Var.</th></tr>\n");
+  for (size_t k = 0; k < std::size(kBoard); ++k) {
+    const BoardEntry& e = kBoard[k];
+    const std::vector<int>& rows = At(spots, static_cast<int>(k));
+    const Quote q = QuoteAt(IndexInstrument(e.key), b.seed(), b.minute());
+    const Fixed change = q.change();
+    b.Add(std::string("<tr><td class=\"n\"><a href=\"/q?s=") + e.symbol + "\">" + e.name +
+          "</a></td><td class=\"h\">" + Clock(b.minute(), 1) + "</td><td class=\"d\"><b>");
+    b.Value(rows, Format(q.last, kCommaDecimal));
+    b.Add("</b></td><td class=\"v\" nowrap>");
+    if (b.ChangeIsEmpty(rows)) {
+      b.Add("<span class=\"inch\"><img src=\"/i/vide.gif\" width=\"7\" height=\"7\" alt=\"\"></span></td></tr>\n");
+      b.NoChange(rows);
+    } else {
+      b.Add(std::string("<span class=\"") + (change.units < 0 ? "baisse" : "hausse") +
+            "\"><img src=\"/i/fl_" + Arrow(change) + ".gif\" width=\"7\" height=\"7\" alt=\"\"> ");
+      b.Change(rows, FormatSigned(change, kCommaDecimal) + " ");
+      b.Add("(" + FormatPercent(change, q.previousClose, kCommaDecimal) + ")</span></td></tr>\n");
+    }
+  }
+  b.Add("</table>\n");
+  b.Tail(s);
+}
+
+// Row 17: three cells a line (name, level, change); level and change each behind one tag.
+void BuildHkHome(Builder& b) {
+  static const BoardEntry kBoard[] = {
+      {"HSI", "Hang Seng Index", "HSI"},
+      {"HSCEI", "Hang Seng China Enterprises Index", "HSCEI"},
+      {"HSCCI", "Hang Seng China-Affiliated Corporations Index", "HSCCI"},
+  };
+  const auto spots = ByTableRow(PageKind::HkHome, 2, 3);
+  CheckBoard(spots, std::size(kBoard));
+  const Site& s = kHkSite;
+  b.Head(s, "Exchanges and Clearing - Home");
+  b.TablesBefore(AnchorOf(PageKind::HkHome), s);
+  b.Add("<table class=\"mkt\" width=\"100%\" cellpadding=\"2\" cellspacing=\"0\" border=\"0\">\n"
+        "<tr><th align=\"left\">Index</th><th align=\"right\">Level</th><th align=\"right\">Change</th></tr>\n");
+  for (size_t k = 0; k < std::size(kBoard); ++k) {
+    const BoardEntry& e = kBoard[k];
+    const std::vector<int>& rows = At(spots, static_cast<int>(k));
+    const Quote q = QuoteAt(IndexInstrument(e.key), b.seed(), b.minute());
+    const Fixed change = q.change();
+    b.Add(std::string("<tr><td class=\"n\"><a href=\"/eng/stat/index/") + e.symbol + ".htm\">" + e.name +
+          "</a></td><td class=\"v\" align=\"right\"><strong>");
+    b.Value(rows, Format(q.last, kEnglish));
+    b.Add("</strong></td><td class=\"c\" align=\"right\">");
+    if (b.ChangeIsEmpty(rows)) {
+      b.Add("<span class=\"nc\"></span></td></tr>\n");
+      b.NoChange(rows);
+    } else {
+      b.Add(std::string("<span class=\"") + Arrow(change) + "\">");
+      b.Change(rows, FormatSigned(change, kEnglish));
+      b.Add("</span> (" + FormatPercent(change, q.previousClose, kEnglish) + ")</td></tr>\n");
+    }
+  }
+  b.Add("</table>\n<p class=\"note\">" + std::string(s.delayed) + " " + s.updated + ": " +
+        Clock(b.minute(), 8) + " HKT</p>\n");
+  b.Tail(s);
+}
+
+// ---- Stock pages -------------------------------------------------------------------
+
+struct PanelText {
+  const char* heading;
+  const char* labels[7];  // last, previous close, open, high, low, volume, change
+  NumberStyle style;
+  bool percentInsideFont;
+};
+
+// A quote block: label and value cells in pairs, the last trade first and the change
+// twelve cells after it.
+void QuotePanel(Builder& b, const std::vector<int>& rows, const PanelText& t, const Quote& q) {
+  const Fixed change = q.change();
+  b.Add(std::string("<h3 class=\"ex\">") + t.heading + "</h3>\n"
+        "<table class=\"qt\" width=\"100%\" cellpadding=\"3\" cellspacing=\"1\" border=\"0\">\n"
+        "<tr><td class=\"l\">" + t.labels[0] + "</td><td class=\"v\"><b>");
+  b.Value(rows, Format(q.last, t.style));
+  b.Add("</b></td></tr>\n");
+  const Fixed cells[] = {q.previousClose, q.open, q.high, q.low};
+  for (int i = 0; i < 4; ++i)
+    b.Add(std::string("<tr><td class=\"l\">") + t.labels[1 + i] + "</td><td class=\"r\">" +
+          Format(cells[i], t.style) + "</td></tr>\n");
+  b.Add(std::string("<tr><td class=\"l\">") + t.labels[5] + "</td><td class=\"r\">" +
+        Format({q.volume, 0}, t.style) + "</td></tr>\n<tr><td class=\"l\">" + t.labels[6] +
+        "</td><td class=\"c\" nowrap>");
+  if (b.ChangeIsEmpty(rows)) {
+    b.Add("<font color=\"#000000\"></font></td></tr>\n</table>\n");
+    b.NoChange(rows);
+    return;
+  }
+  b.Add(std::string("<font color=\"") + SignColour(change) + "\">");
+  const std::string percent = "(" + FormatPercent(change, q.previousClose, t.style) + ")";
+  if (t.percentInsideFont) {
+    b.Change(rows, FormatSigned(change, t.style) + " ");
+    b.Add(percent + "</font></td></tr>\n</table>\n");
+  } else {
+    b.Change(rows, FormatSigned(change, t.style));
+    b.Add("</font>&nbsp;" + percent + "</td></tr>\n</table>\n");
+  }
+}
+
+// Rows 1, 3 and 16: one quote page with a Tokyo, a Xetra and a London block at the
+// anchor tables of those rows.
+void BuildQuotes(Builder& b, const std::string& code) {
+  static const PanelText kTokyo = {
+      "東京証券取引所", {"現在値", "前日終値", "始値", "高値", "安値", "出来高", "前日比"}, kEnglish, true};
+  static const PanelText kXetra = {
+      "Xetra", {"Letzter Kurs", "Vortag", "Er&ouml;ffnung", "Hoch", "Tief", "Volumen", "Ver&auml;nderung"},
+      kGerman, false};
+  static const PanelText kLondon = {
+      "London Stock Exchange", {"Last", "Previous close", "Open", "High", "Low", "Volume", "Change"},
+      kEnglish, false};
+  const Site& s = kIntlSite;
+  const Quote q = QuoteAt(InstrumentForCode(code), b.seed(), b.minute());
+  b.Head(s, "Quote: " + Escape(code) + " - Money Portal International");
+  std::vector<int> rows = RowsServedBy(PageKind::Quotes);
+  std::sort(rows.begin(), rows.end(),
+            [](int x, int y) { return RowOf(x).anchorOrdinal < RowOf(y).anchorOrdinal; });
+  for (int row : rows) {
+    const QuoteSource& r = RowOf(row);
+    if (r.valueCellOrdinal != 2 || r.changeCellOrdinal != 12)
+      throw std::logic_error("a stock row does not fit the quote block");
+    b.TablesBefore(r.anchorOrdinal, s);
+    const PanelText& text = row == 1 ? kTokyo : row == 3 ? kXetra : kLondon;
+    QuotePanel(b, {row}, text, q);
+  }
+  b.Add("<p class=\"sym\">" + Escape(code) + " &middot; " + s.updated + " " + Clock(b.minute(), 0) + "</p>\n");
+  b.Tail(s);
+}
+
+// Row 2: the "Last Trade:" block; the change is the fourth cell after the price, behind
+// an arrow image, unsigned.
+void BuildUsTrade(Builder& b, const std::string& code) {
+  const std::vector<int>& rows = RowsServedBy(PageKind::UsTrade);
+  const Site& s = kUsQuoteSite;
+  const Quote q = QuoteAt(InstrumentForCode(code), b.seed(), b.minute());
+  const Fixed change = q.change();
+  b.Head(s, Escape(code) + ": Summary - Finance");
+  for (int i = 0; i < 3; ++i) b.Add(FurnitureTable(s, i, b.minute()));
+  b.Add("<div class=\"ttl\"><h1>" + Escape(code) + "</h1> <span class=\"x\">(NasdaqGS)</span></div>\n"
+        "<table class=\"qt\" width=\"100%\" cellpadding=\"1\" cellspacing=\"0\" border=\"0\">\n"
+        "<tr><th class=\"l\" scope=\"row\" width=\"48%\">Last Trade:</th><td class=\"d\"><big><b>");
+  b.Value(rows, Format(q.last, kEnglish));
+  b.Add("</b></big></td></tr>\n<tr><th class=\"l\" scope=\"row\">Trade Time:</th><td class=\"d\">" +
+        UsClock(b.minute()) + " ET</td></tr>\n<tr><th class=\"l\" scope=\"row\">Prev Close:</th><td class=\"d\">" +
+        Format(q.previousClose, kEnglish) + "</td></tr>\n<tr><th class=\"l\" scope=\"row\">Open:</th>"
+        "<td class=\"d\">" + Format(q.open, kEnglish) + "</td></tr>\n"
+        "<tr><th class=\"l\" scope=\"row\">Change:</th><td class=\"d\">");
+  if (b.ChangeIsEmpty(rows)) {
+    b.Add("<img src=\"/i/spacer.gif\" width=\"10\" height=\"14\" border=\"0\" alt=\"\"> <b></b></td></tr>\n");
+    b.NoChange(rows);
+  } else {
+    const bool up = change.units > 0, down = change.units < 0;
+    b.Add(std::string("<img src=\"/i/") + (up ? "up_g" : down ? "down_r" : "spacer") +
+          ".gif\" width=\"10\" height=\"14\" border=\"0\" alt=\"" + (up ? "Up" : down ? "Down" : "") +
+          "\"> <b class=\"" + (up ? "up" : down ? "dn" : "eq") + "\">");
+    const Fixed magnitude{change.units < 0 ? -change.units : change.units, change.decimals};
+    std::string percent = FormatPercent(magnitude, q.previousClose, kEnglish);
+    if (percent[0] == '+') percent.erase(0, 1);
+    b.Change(rows, Format(magnitude, kEnglish) + " ");
+    b.Add("(" + percent + ")</b></td></tr>\n");
+  }
+  b.Add("<tr><th class=\"l\" scope=\"row\">Day's Range:</th><td class=\"d\">" + Format(q.low, kEnglish) +
+        " - " + Format(q.high, kEnglish) + "</td></tr>\n<tr><th class=\"l\" scope=\"row\">Volume:</th>"
+        "<td class=\"d\">" + Format({q.volume, 0}, kEnglish) + "</td></tr>\n</table>\n");
+  b.Tail(s);
+}
+
+// ---- Rate pages --------------------------------------------------------------------
+
+// The currencies of a rate table: the catalogue rows' own where they sit, the pool's
+// first unused ones elsewhere.
+std::vector<std::string> RateLines(const std::map<int, std::vector<int>>& spots,
+                                   std::initializer_list<const char*> pool, size_t extra) {
+  const size_t lines = (spots.empty() ? 0 : static_cast<size_t>(spots.rbegin()->first) + 1) + extra;
+  std::vector<std::string> out(lines);
+  std::set<std::string> used;
+  for (const auto& [k, rows] : spots) {
+    out[static_cast<size_t>(k)] = CurrencyOfRow(rows.front());
+    used.insert(out[static_cast<size_t>(k)]);
+  }
+  auto next = pool.begin();
+  for (std::string& line : out) {
+    if (!line.empty()) continue;
+    while (next != pool.end() && used.count(*next)) ++next;
+    if (next == pool.end()) throw std::logic_error("rate table ran out of currencies");
+    line = *next++;
+    used.insert(line);
+  }
+  return out;
+}
+
+int JpDecimals(double v) { return v >= 10 ? 2 : v >= 1 ? 3 : v >= 0.01 ? 4 : 5; }
+
+// Rows 18-22 and 31-43: yen per unit, three cells a line (currency, rate, change).
+void BuildJpRates(Builder& b, PageKind kind) {
+  const auto spots = ByTableRow(kind, 2, 3);
+  const char* region = kind == PageKind::JpRatesMajor ? "主要通貨"
+                       : kind == PageKind::JpRatesAsia ? "アジア・オセアニア"
+                                                       : "南北アメリカ";
+  const std::vector<std::string> lines =
+      kind == PageKind::JpRatesMajor
+          ? RateLines(spots, {"CHF", "USD", "CAD", "AUD", "GBP", "NZD", "HKD", "SGD", "SEK", "NOK",
+                              "CNY", "DKK", "ZAR", "MXN", "EUR", "KRW", "THB", "TWD", "INR"}, 2)
+      : kind == PageKind::JpRatesAsia
+          ? RateLines(spots, {"PHP", "LKR", "MOP", "BND", "CNY"}, 2)
+          : RateLines(spots, {"USD", "BRL", "MXN", "ARS", "CLP"}, 3);
+  const Site& s = kJpSite;
+  b.Head(s, std::string("外国為替 ") + region + " - マネー ポータル");
+  b.TablesBefore(AnchorOf(kind), s);
+  b.Add(std::string("<h2 class=\"sec\">") + region + " <span class=\"t\">(" + Clock(b.minute(), 9) +
+        " 現在)</span></h2>\n<table class=\"rt\" width=\"100%\" cellpadding=\"2\" cellspacing=\"1\" border=\"0\">\n"
+        "<tr><th align=\"left\">通貨</th><th align=\"right\">円/通貨</th><th align=\"right\">前日比</th></tr>\n");
+  const double yen = UsdValue("JPY", b.seed(), b.minute());
+  const double yenOpen = UsdValueAtOpen("JPY", b.seed(), b.minute());
+  for (size_t k = 0; k < lines.size(); ++k) {
+    const std::string& c = lines[k];
+    const double v = UsdValue(c, b.seed(), b.minute()) / yen;
+    const int d = JpDecimals(v);
+    const Fixed value = ToFixed(v, d);
+    const Fixed open = ToFixed(UsdValueAtOpen(c, b.seed(), b.minute()) / yenOpen, d);
+    const Fixed change{value.units - open.units, d};
+    b.Add(std::string("<tr><td class=\"n\">") + NamesOf(c).japanese + " (" + c + ")</td><td class=\"r\">");
+    b.Value(At(spots, static_cast<int>(k)), Format(value, kEnglish));
+    b.Add(std::string("</td><td class=\"r\"><font color=\"") + SignColour(change) + "\">" +
+          FormatSigned(change, kEnglish) + "</font></td></tr>\n");
+  }
+  b.Add("</table>\n<p class=\"note\">TTM: 仲値。" + std::string(s.delayed) + "</p>\n");
+  b.Tail(s);
+}
+
+// Rows 23-27: dollars per unit, three cells a line (currency, in US$, per US$).
+void BuildUsRates(Builder& b, PageKind kind) {
+  const auto spots = ByTableRow(kind, 2, 3);
+  const bool asia = kind == PageKind::UsRatesAsia;
+  const std::vector<std::string> lines =
+      asia ? RateLines(spots, {"AUD", "CNY", "HKD", "INR", "IDR", "JPY", "KRW", "MYR", "NZD", "PHP", "PKR",
+                               "SGD", "LKR", "TWD", "THB", "VND"}, 2)
+           : RateLines(spots, {"CAD", "EUR", "GBP", "JPY", "MXN", "CHF", "CNY", "AUD", "SEK", "NOK", "DKK", "HKD",
+                              "NZD", "ZAR"}, 2);
+  const Site& s = kUsSite;
+  b.Head(s, std::string("Currency Exchange Rates: ") + (asia ? "Asia/Pacific" : "Major Currencies") +
+                " - Money Portal");
+  b.TablesBefore(AnchorOf(kind), s);
+  b.Add("<table class=\"rates\" width=\"100%\" cellpadding=\"2\" cellspacing=\"0\" border=\"0\">\n"
+        "<tr><th align=\"left\">Currency</th><th align=\"right\">In US$</th><th align=\"right\">Per US$</th></tr>\n");
+  for (size_t k = 0; k < lines.size(); ++k) {
+    const std::string& c = lines[k];
+    const double v = UsdValue(c, b.seed(), b.minute());
+    const double per = 1 / v;
+    b.Add(std::string("<tr><td class=\"cn\"><a href=\"/investor/market/exchangerates.asp?From=") + c + "\">" +
+          NamesOf(c).english + "</a></td><td class=\"r\"><font face=\"Verdana\">");
+    b.Value(At(spots, static_cast<int>(k)), Format(ToFixed(v, v >= 1 ? 4 : 5), kEnglish));
+    b.Add("</font></td><td class=\"r\">" + Format(ToFixed(per, per >= 100 ? 2 : 4), kEnglish) + "</td></tr>\n");
+  }
+  b.Add("</table>\n");
+  b.Tail(s);
+}
+
+// Rows 28-30: EUR/xxx, nine cells a line (flag, pair, bid, ask, change, %, high, low, time).
+void BuildFxOverview(Builder& b) {
+  const auto spots = ByTableRow(PageKind::FxOverview, 3, 9);
+  const std::vector<std::string> lines =
+      RateLines(spots, {"AUD", "CAD", "CHF", "CNY", "CZK", "DKK", "GBP", "HKD", "HUF", "JPY", "NOK", "NZD",
+                        "PLN", "SEK", "USD", "ZAR"}, 1);
+  const Site& s = kFxSite;
+  b.Head(s, "Kurs&uuml;bersicht EUR");
+  b.TablesBefore(AnchorOf(PageKind::FxOverview), s);
+  b.Add("<table class=\"ov\" width=\"450\" cellpadding=\"1\" cellspacing=\"0\" border=\"0\">\n"
+        "<tr><th></th><th align=\"left\">Paar</th><th>Geld</th><th>Brief</th><th>+/-</th><th>%</th>"
+        "<th>Hoch</th><th>Tief</th><th>Zeit</th></tr>\n");
+  const double euro = UsdValue("EUR", b.seed(), b.minute());
+  const double euroOpen = UsdValueAtOpen("EUR", b.seed(), b.minute());
+  for (size_t k = 0; k < lines.size(); ++k) {
+    const std::string& c = lines[k];
+    const double v = euro / UsdValue(c, b.seed(), b.minute());
+    const double o = euroOpen / UsdValueAtOpen(c, b.seed(), b.minute());
+    const int d = v >= 100 ? 2 : 4;
+    const Fixed bid = ToFixed(v, d), open = ToFixed(o, d);
+    const Fixed ask{bid.units + 3, d}, change{bid.units - open.units, d};
+    const Fixed high = ToFixed(std::max(v, o) * 1.0012, d), low = ToFixed(std::min(v, o) * 0.9988, d);
+    std::string flag = c.substr(0, 2);
+    for (char& ch : flag) ch = static_cast<char>(ch | 0x20);
+    b.Add(std::string("<tr class=\"") + (k % 2 ? "e" : "o") + "\"><td class=\"f\"><img src=\"/flags/" + flag +
+          ".gif\" width=\"18\" height=\"12\" alt=\"" + c + "\"></td><td class=\"p\"><a href=\"/chart.asp?s=EUR" +
+          c + "\" target=\"_blank\">EUR/" + c + "</a></td><td class=\"b\">");
+    b.Value(At(spots, static_cast<int>(k)), Format(bid, kPlainPoint));
+    b.Add("</td><td class=\"a\">" + Format(ask, kPlainPoint) + "</td><td class=\"c\"><font color=\"" +
+          SignColour(change) + "\">" + FormatSigned(change, kPlainPoint) + "</font></td><td class=\"c\">" +
+          FormatPercent(change, open, kPlainPoint) + "</td><td>" + Format(high, kPlainPoint) + "</td><td>" +
+          Format(low, kPlainPoint) + "</td><td>" + Clock(b.minute(), 1) + "</td></tr>\n");
+  }
+  b.Add("</table>\n");
+  b.Tail(s);
+}
+
+// Rows 44-45: kroner per unit, eight cells a line, the fixing last.
+void BuildDkFixing(Builder& b) {
+  const auto spots = ByTableRow(PageKind::DkFixing, 8, 8);
+  const std::vector<std::string> lines = RateLines(
+      spots, {"AUD", "BGN", "BRL", "CAD", "CHF", "CNY", "CZK", "EEK", "GBP", "HKD", "HUF", "ISK", "JPY",
+              "KRW", "LTL", "LVL", "MXN", "NOK", "NZD", "PLN", "SEK", "SGD", "THB", "TRY", "ZAR"}, 1);
+  const Site& s = kDkSite;
+  b.Head(s, "Valutakurser - Fixingliste");
+  b.TablesBefore(AnchorOf(PageKind::DkFixing), s);
+  b.Add("<table class=\"fix\" width=\"100%\" cellpadding=\"2\" cellspacing=\"0\" border=\"0\">\n"
+        "<tr><th></th><th align=\"left\">Valuta</th><th>Kode</th><th>Enhed</th><th>K&oslash;b</th>"
+        "<th>Salg</th><th>&AElig;ndring</th><th>Fixing</th></tr>\n");
+  const double krone = UsdValue("DKK", b.seed(), b.minute());
+  const double kroneOpen = UsdValueAtOpen("DKK", b.seed(), b.minute());
+  for (size_t k = 0; k < lines.size(); ++k) {
+    const std::string& c = lines[k];
+    const double v = UsdValue(c, b.seed(), b.minute()) / krone;
+    const Fixed fixing = ToFixed(v, 4);
+    const Fixed open = ToFixed(UsdValueAtOpen(c, b.seed(), b.minute()) / kroneOpen, 4);
+    const Fixed change{fixing.units - open.units, 4};
+    std::string flag = c.substr(0, 2);
+    for (char& ch : flag) ch = static_cast<char>(ch | 0x20);
+    b.Add(std::string("<tr><td><img src=\"/gfx/flag_") + flag + ".gif\" width=\"16\" height=\"11\" alt=\"\"></td>"
+          "<td class=\"tal\">" + NamesOf(c).danish + "</td><td>" + c + "</td><td>1</td><td class=\"tar\">" +
+          Format(ToFixed(v * 0.985, 4), kCommaDecimal) + "</td><td class=\"tar\">" +
+          Format(ToFixed(v * 1.015, 4), kCommaDecimal) + "</td><td class=\"tar\">" +
+          FormatSigned(change, kCommaDecimal) + "</td><td class=\"tar\">");
+    b.Value(At(spots, static_cast<int>(k)), Format(fixing, kCommaDecimal));
+    b.Add("</td></tr>\n");
+  }
+  b.Add("</table>\n");
+  b.Tail(s);
+}
+
+bool IsCut(const Route& route, const SiteConfig& config) {
+  return std::any_of(config.incompleteRows.begin(), config.incompleteRows.end(),
+                     [&](int row) { return row >= 1 && row < kCatalogueRows && IsAddressOf(row, route); });
+}
+
+}  // namespace
+
+std::string PercentEncode(std::string_view text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '.' || c == '_' || c == '~';
+    if (plain) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+std::string PercentDecode(std::string_view text) {
+  auto hex = [](char c) {
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+  };
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
+      out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::optional<Route> RouteTarget(std::string_view target) {
+  target = target.substr(0, target.find('#'));
+  for (const RouteEntry& e : kRouteEntries) {
+    const std::string pattern = PatternOf(e);
+    if (e.byCode ? target.substr(0, pattern.size()) == pattern : target == pattern)
+      return Route{e.kind, e.byCode ? PercentDecode(target.substr(pattern.size())) : ""};
+  }
+  return std::nullopt;
+}
+
+std::string RowTarget(int row, std::string_view code) {
+  if (row < 1 || row >= kCatalogueRows) throw std::out_of_range("no catalogue row " + std::to_string(row));
+  std::string target = TargetOfAddress(Narrow(RowOf(row).url));
+  if (row <= 3) target += PercentEncode(code);
+  return target;
+}
+
+const std::vector<int>& RowsServedBy(PageKind kind) {
+  static const std::map<PageKind, std::vector<int>> kServed = [] {
+    std::map<PageKind, std::vector<int>> served;
+    for (int row = 1; row < kCatalogueRows; ++row) {
+      const std::optional<Route> route = RouteTarget(RowTarget(row, ""));
+      if (!route) throw std::logic_error("catalogue row " + std::to_string(row) + " has no page");
+      served[route->kind].push_back(row);
+    }
+    return served;
+  }();
+  return kServed.at(kind);
+}
+
+Page BuildPage(const Route& route, int64_t minute, const SiteConfig& config) {
+  Builder b(route, minute, config);
+  switch (route.kind) {
+    case PageKind::Quotes: BuildQuotes(b, route.code); break;
+    case PageKind::UsTrade: BuildUsTrade(b, route.code); break;
+    case PageKind::UsIndexDetail: BuildUsIndexDetail(b, route.code); break;
+    case PageKind::JpLeading: BuildJpLeading(b); break;
+    case PageKind::DeLeading: BuildDeLeading(b); break;
+    case PageKind::FrHome: BuildFrHome(b); break;
+    case PageKind::HkHome: BuildHkHome(b); break;
+    case PageKind::JpRatesMajor:
+    case PageKind::JpRatesAsia:
+    case PageKind::JpRatesAmericas: BuildJpRates(b, route.kind); break;
+    case PageKind::UsRatesAsia:
+    case PageKind::UsRatesMajor: BuildUsRates(b, route.kind); break;
+    case PageKind::FxOverview: BuildFxOverview(b); break;
+    case PageKind::DkFixing: BuildDkFixing(b); break;
+  }
+  Page page{std::move(b.html), std::move(b.planted), true};
+  if (IsCut(route, config)) CutBeforeFirstNumber(page);
+  return page;
+}
+
+void CutBeforeFirstNumber(Page& page) {
+  size_t first = page.html.size();
+  for (const auto& [row, numbers] : page.planted) first = std::min(first, numbers.valueOffset);
+  page.html.resize(first);
+  page.complete = false;
+}
+
+RowReport PlantedFor(int row, std::string_view code, int64_t minute, const SiteConfig& config) {
+  const std::string target = RowTarget(row, code);
+  const Page page = BuildPage(RouteOfRow(row, code), minute, config);
+  return {target, page.planted.at(row), page.complete};
+}
+
+namespace {
+
+std::string JsonString(std::string_view text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+      out += escaped;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+std::string PlantedJson(int row, std::string_view code, int64_t minute, const SiteConfig& config) {
+  const RowReport report = PlantedFor(row, code, minute, config);
+  return "{\"row\":" + std::to_string(row) + ",\"code\":" + JsonString(row <= 3 ? code : "") +
+         ",\"minute\":" + std::to_string(minute) + ",\"path\":" + JsonString(report.target) +
+         ",\"complete\":" + (report.complete ? "true" : "false") +
+         ",\"value\":" + JsonString(report.numbers.value) + ",\"change\":" +
+         (report.numbers.change ? JsonString(*report.numbers.change) : "null") + "}";
+}
+
+std::string Padding(size_t size, uint64_t salt) {
+  static const char* const kPieces[] = {
+      "<div class=\"nav\"><a href=\"/investor/market/rates.asp\">Rates</a> | <a href=\"/investor/market/\">"
+      "Markets</a> | <a href=\"/news/\">News</a></div>\n",
+      "<script type=\"text/javascript\">var n=document.cookie.length;if(n<4096&&n>0){s='<span class=\"c\">'"
+      "+n+'</span>';}for(i=0;i<n;i++){t+=i>2?1:0;}</script>\n",
+      "<ul class=\"news\"><li><a href=\"/news/article.asp?id=20070112\">Exporters lift Tokyo shares as the "
+      "yen weakens</a> <span class=\"time\">3:15 PM</span></li><li><a href=\"/news/article.asp?id=20070113\">"
+      "Bond yields edge up</a></li></ul>\n",
+      "<img src=\"/i/spacer.gif\" width=\"1\" height=\"12\" alt=\"\" border=\"0\">\n",
+      "<!-- ad slot 728x90 --><div id=\"ad\" style=\"width:728px;height:90px\"></div>\n",
+      "<p class=\"copy\">Quotes are delayed by at least 20 minutes. Data provided by the exchanges; see "
+      "the terms of use for details.</p>\n",
+      "<span class=\"tick\">NIKKEI <b>17,225.83</b> <font color=\"#009900\">+12.34</font></span>\n",
+      "<form action=\"/investor/quotes/quotes.asp\" method=\"get\"><input type=\"text\" name=\"Symbol\" "
+      "size=\"8\"><input type=\"submit\" value=\"Go\"></form>\n",
+  };
+  std::string out;
+  out.reserve(size);
+  uint64_t x = salt * 2654435761u + 1;
+  for (;;) {
+    x = x * 6364136223846793005ull + 1442695040888963407ull;
+    const std::string_view piece = kPieces[(x >> 33) % std::size(kPieces)];
+    if (out.size() + piece.size() > size) break;
+    out += piece;
+  }
+  out.append(size - out.size(), ' ');
+  return out;
+}
+
+}  // namespace quote_server

@@ -1,0 +1,500 @@
+// quote-server's HTTP side on cpp-httplib: one catch-all handler that takes the fault
+// prefixes off the target, finds the page and streams it with the fault's delivery.
+#include "quote_server.h"
+
+#include <dirent.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <httplib.h>
+#include <mutex>
+#include <thread>
+
+namespace quote_server {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr size_t kRepeatBlock = 100000;     // one read of the plug-in
+constexpr size_t kStreamPiece = 64 * 1024;  // most bytes written at once
+constexpr size_t kChunkPiece = 384;         // a chunk of the chunked mode
+constexpr int64_t kMaxDelayMs = 600000;
+constexpr uint64_t kMaxBigBytes = 1ull << 30;
+constexpr int64_t kMaxRepeat = 10000;
+constexpr auto kHoldLimit = std::chrono::seconds(300);
+
+// ---- Bodies ------------------------------------------------------------------------
+
+class Body {
+ public:
+  virtual ~Body() = default;
+  virtual size_t Size() const = 0;
+  // Appends bytes [offset, offset + n) to out.
+  virtual void Read(size_t offset, size_t n, std::string& out) = 0;
+};
+
+class TextBody : public Body {
+ public:
+  explicit TextBody(std::string text) : text_(std::move(text)) {}
+  size_t Size() const override { return text_.size(); }
+  void Read(size_t offset, size_t n, std::string& out) override { out.append(text_, offset, n); }
+
+ private:
+  std::string text_;
+};
+
+// The page, then furniture up to size bytes (or the page's first size bytes).
+class BigBody : public Body {
+ public:
+  BigBody(std::string page, size_t size) : page_(std::move(page)), size_(size), padding_(Padding(kStreamPiece)) {}
+  size_t Size() const override { return size_; }
+  void Read(size_t offset, size_t n, std::string& out) override {
+    while (n > 0) {
+      size_t taken;
+      if (offset < page_.size()) {
+        taken = std::min(n, page_.size() - offset);
+        out.append(page_, offset, taken);
+      } else {
+        const size_t at = (offset - page_.size()) % padding_.size();
+        taken = std::min(n, padding_.size() - at);
+        out.append(padding_, at, taken);
+      }
+      offset += taken;
+      n -= taken;
+    }
+  }
+
+ private:
+  std::string page_;
+  size_t size_;
+  std::string padding_;
+};
+
+// count blocks of 100000 bytes: block k is the page of minute + k, padded.
+class RepeatBody : public Body {
+ public:
+  RepeatBody(Route route, int64_t minute, int64_t count, bool cut, SiteConfig config)
+      : route_(std::move(route)), minute_(minute), count_(count), cut_(cut), config_(std::move(config)) {}
+  size_t Size() const override { return static_cast<size_t>(count_) * kRepeatBlock; }
+  void Read(size_t offset, size_t n, std::string& out) override {
+    while (n > 0) {
+      const int64_t k = static_cast<int64_t>(offset / kRepeatBlock);
+      if (k != blockIndex_) {
+        Page page = BuildPage(route_, minute_ + k, config_);
+        if (cut_) CutBeforeFirstNumber(page);
+        block_ = std::move(page.html);
+        if (block_.size() > kRepeatBlock) block_.resize(kRepeatBlock);
+        block_ += Padding(kRepeatBlock - block_.size(), static_cast<uint64_t>(k));
+        blockIndex_ = k;
+      }
+      const size_t at = offset % kRepeatBlock;
+      const size_t taken = std::min(n, kRepeatBlock - at);
+      out.append(block_, at, taken);
+      offset += taken;
+      n -= taken;
+    }
+  }
+
+ private:
+  Route route_;
+  int64_t minute_, count_;
+  bool cut_;
+  SiteConfig config_;
+  int64_t blockIndex_ = -1;
+  std::string block_;
+};
+
+// ---- Small parsers -----------------------------------------------------------------
+
+std::optional<int64_t> ParseCount(std::string_view text, int64_t max) {
+  if (text.empty() || text.size() > 18) return std::nullopt;
+  int64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (value > max) return std::nullopt;
+  return value;
+}
+
+std::string HtmlEscape(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string Timestamp() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  const auto millis =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
+                utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(millis));
+  return text;
+}
+
+// The accepted socket of a request, found by its two ports: httplib does not hand it
+// to handlers, and a held request must notice its client going. -1 when not found.
+int ConnectionSocket(int localPort, int remotePort) {
+  DIR* dir = opendir("/proc/self/fd");
+  if (!dir) return -1;
+  int found = -1;
+  while (const dirent* entry = readdir(dir)) {
+    char* end = nullptr;
+    const long fd = std::strtol(entry->d_name, &end, 10);
+    if (end == entry->d_name || *end != 0 || fd == dirfd(dir)) continue;
+    struct stat info{};
+    if (fstat(static_cast<int>(fd), &info) != 0 || !S_ISSOCK(info.st_mode)) continue;
+    sockaddr_in local{}, peer{};
+    socklen_t localLength = sizeof local, peerLength = sizeof peer;
+    if (getsockname(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&local), &localLength) != 0 ||
+        getpeername(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0)
+      continue;
+    if (local.sin_family == AF_INET && ntohs(local.sin_port) == localPort && ntohs(peer.sin_port) == remotePort) {
+      found = static_cast<int>(fd);
+      break;
+    }
+  }
+  closedir(dir);
+  return found;
+}
+
+// Whether the peer has closed its side (or the socket failed).
+bool PeerGone(int fd) {
+  pollfd p{fd, POLLIN | POLLRDHUP, 0};
+  if (poll(&p, 1, 0) <= 0) return false;
+  if (p.revents & (POLLHUP | POLLERR | POLLRDHUP | POLLNVAL)) return true;
+  char byte;
+  const ssize_t n = recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
+}  // namespace
+
+// ---- Free functions ----------------------------------------------------------------
+
+int64_t CurrentMinute() {
+  return std::chrono::duration_cast<std::chrono::minutes>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+std::string OriginForm(std::string_view target) {
+  const size_t scheme = target.find("://");
+  const size_t query = target.find('?');
+  if (scheme != std::string_view::npos && (query == std::string_view::npos || scheme < query) &&
+      target.front() != '/') {
+    const size_t path = target.find_first_of("/?", scheme + 3);
+    if (path == std::string_view::npos) return "/";
+    target = target.substr(path);
+    if (target.front() == '?') return "/" + std::string(target.substr(0, target.find('#')));
+  }
+  return std::string(target.substr(0, target.find('#')));
+}
+
+std::optional<std::string> TakeFaults(std::string& target, Faults& faults) {
+  static constexpr std::string_view kPrefix = "/_fault/";
+  std::string names;
+  while (target.compare(0, kPrefix.size(), kPrefix) == 0) {
+    const size_t nameEnd = target.find('/', kPrefix.size());
+    if (nameEnd == std::string::npos) return "a fault prefix must be followed by the page's path";
+    const std::string name = target.substr(kPrefix.size(), nameEnd - kPrefix.size());
+    size_t rest = nameEnd;
+    auto argument = [&](int64_t max) -> std::optional<int64_t> {
+      const size_t argEnd = target.find('/', nameEnd + 1);
+      if (argEnd == std::string::npos) return std::nullopt;
+      const std::optional<int64_t> value = ParseCount(std::string_view(target).substr(nameEnd + 1, argEnd - nameEnd - 1), max);
+      rest = argEnd;
+      return value;
+    };
+    if (name == "delay") {
+      const auto ms = argument(kMaxDelayMs);
+      if (!ms) return "delay takes milliseconds, 0 to " + std::to_string(kMaxDelayMs) + ": /_fault/delay/MS/<path>";
+      faults.delayMs = *ms;
+    } else if (name == "status") {
+      const auto code = argument(599);
+      if (!code || *code < 200) return "status takes a code from 200 to 599: /_fault/status/404/<path>";
+      faults.status = static_cast<int>(*code);
+    } else if (name == "big") {
+      const auto bytes = argument(static_cast<int64_t>(kMaxBigBytes));
+      if (!bytes) return "big takes a byte count up to " + std::to_string(kMaxBigBytes) + ": /_fault/big/BYTES/<path>";
+      faults.bigBytes = static_cast<uint64_t>(*bytes);
+    } else if (name == "repeat") {
+      const auto count = argument(kMaxRepeat);
+      if (!count || *count < 1) return "repeat takes a count from 1 to " + std::to_string(kMaxRepeat) + ": /_fault/repeat/COUNT/<path>";
+      faults.repeatCount = *count;
+    } else if (name == "never-answer") {
+      faults.neverAnswer = true;
+    } else if (name == "close-mid-body") {
+      faults.closeMidBody = true;
+    } else if (name == "chunked") {
+      faults.chunked = true;
+    } else if (name == "incomplete") {
+      faults.incomplete = true;
+    } else {
+      return "unknown fault \"" + name + "\"";
+    }
+    names += (names.empty() ? "" : "+") + name;
+    target.erase(0, rest);
+  }
+  faults.names = names.empty() ? "-" : names;
+  return std::nullopt;
+}
+
+// ---- The server --------------------------------------------------------------------
+
+struct QuoteServer::Impl {
+  explicit Impl(ServerOptions o) : options(std::move(o)) {}
+
+  ServerOptions options;
+  httplib::Server http;
+  std::atomic<bool> stopping{false};
+  std::atomic<bool> running{false};
+  std::mutex waitMutex;
+  std::condition_variable waitSignal;
+  std::mutex logMutex;
+
+  // One request's line in the log, written when its answer is done.
+  struct Exchange {
+    std::string method, target, mode;
+    int status = 0;
+    std::atomic<size_t> bytes{0};
+  };
+
+  void Log(const std::string& method, const std::string& target, const std::string& status, size_t bytes,
+           const std::string& mode) {
+    if (options.quiet) return;
+    std::lock_guard<std::mutex> lock(logMutex);
+    std::fprintf(stderr, "%s %s %s %s %zu %s\n", Timestamp().c_str(), method.c_str(), target.c_str(),
+                 status.c_str(), bytes, mode.c_str());
+  }
+
+  // Sleeps up to ms; false when the server is stopping.
+  bool Wait(std::chrono::milliseconds ms) {
+    std::unique_lock<std::mutex> lock(waitMutex);
+    return !waitSignal.wait_for(lock, ms, [&] { return stopping.load(); });
+  }
+
+  int64_t Minute() const { return options.minute ? *options.minute : CurrentMinute(); }
+
+  // Answers with body: the status, the headers every answer carries, and the delivery
+  // the faults ask for. The log line is written once the body has gone (or failed).
+  void Send(const httplib::Request& req, httplib::Response& res, std::shared_ptr<Body> body, int status,
+            const Faults& faults, const std::string& contentType) {
+    res.status = status;
+    res.set_header("Cache-Control", "no-cache, no-store, must-revalidate");
+    res.set_header("Pragma", "no-cache");
+    res.set_header("Expires", "0");
+    auto exchange = std::make_shared<Exchange>();
+    exchange->method = req.method;
+    exchange->target = req.target;
+    exchange->mode = faults.names;
+    exchange->status = status;
+    const size_t size = body->Size();
+    const size_t limit = faults.closeMidBody ? size / 2 : size;
+    auto release = [this, exchange](bool) {
+      Log(exchange->method, exchange->target, std::to_string(exchange->status), exchange->bytes,
+          exchange->mode);
+    };
+    if (faults.chunked) {
+      res.set_chunked_content_provider(
+          contentType,
+          [body, exchange, size, limit](size_t offset, httplib::DataSink& sink) {
+            if (offset >= size) {
+              sink.done();
+              return true;
+            }
+            if (offset >= limit) return false;  // close mid-body: the terminating chunk never comes
+            std::string piece;
+            body->Read(offset, std::min({kChunkPiece, size - offset, limit - offset}), piece);
+            exchange->bytes += piece.size();
+            return sink.write(piece.data(), piece.size());
+          },
+          release);
+      return;
+    }
+    res.set_content_provider(
+        size, contentType,
+        [body, exchange, limit](size_t offset, size_t length, httplib::DataSink& sink) {
+          if (offset >= limit) return false;  // close mid-body: the rest of Content-Length never comes
+          std::string piece;
+          body->Read(offset, std::min({length, kStreamPiece, limit - offset}), piece);
+          exchange->bytes += piece.size();
+          return sink.write(piece.data(), piece.size());
+        },
+        release);
+  }
+
+  // Reads nothing more and answers nothing: waits for the client to go, the time limit
+  // or the server's stop, then shuts the socket so that no answer can follow.
+  void Hold(const httplib::Request& req, const Faults& faults) {
+    const auto start = Clock::now();
+    const int fd = ConnectionSocket(req.local_port, req.remote_port);
+    const char* end = "time limit";
+    while (Clock::now() - start < kHoldLimit) {
+      if (fd >= 0 && PeerGone(fd)) {
+        end = "client left";
+        break;
+      }
+      if (!Wait(std::chrono::milliseconds(100))) {
+        end = "server stopping";
+        break;
+      }
+    }
+    if (fd >= 0) shutdown(fd, SHUT_RDWR);
+    const auto held = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    Log(req.method, req.target, "-", 0,
+        faults.names + " (held " + std::to_string(held) + " ms, " + end + ")");
+  }
+
+  void Handle(const httplib::Request& req, httplib::Response& res) {
+    std::string target = OriginForm(req.target);
+    Faults faults;
+    if (const auto error = TakeFaults(target, faults)) {
+      Send(req, res, std::make_shared<TextBody>("<html><body><h1>Bad fault</h1><p>" + HtmlEscape(*error) +
+                                                "</p></body></html>\n"),
+           400, faults, "text/html");
+      return;
+    }
+    const std::string path = target.substr(0, target.find('?'));
+    if (path == "/_planted") {
+      Planted(req, res, target, faults);
+      return;
+    }
+    const std::optional<Route> route = RouteTarget(target);
+    if (!route) {
+      Send(req, res, std::make_shared<TextBody>("<html><head><title>404 Not Found</title></head><body>"
+                                                "<h1>Not Found</h1><p>No quote page at " +
+                                                HtmlEscape(target) + ".</p></body></html>\n"),
+           404, faults, "text/html");
+      return;
+    }
+    if (faults.neverAnswer) {
+      Hold(req, faults);
+      return;
+    }
+    if (faults.delayMs > 0) Wait(std::chrono::milliseconds(faults.delayMs));
+    const int64_t minute = Minute();
+    std::shared_ptr<Body> body;
+    if (faults.repeatCount) {
+      body = std::make_shared<RepeatBody>(*route, minute, *faults.repeatCount, faults.incomplete, options.site);
+    } else {
+      Page page = BuildPage(*route, minute, options.site);
+      if (faults.incomplete) CutBeforeFirstNumber(page);
+      if (faults.bigBytes)
+        body = std::make_shared<BigBody>(std::move(page.html), static_cast<size_t>(*faults.bigBytes));
+      else
+        body = std::make_shared<TextBody>(std::move(page.html));
+    }
+    Send(req, res, body, faults.status, faults, "text/html");
+  }
+
+  void Planted(const httplib::Request& req, httplib::Response& res, const std::string& target,
+               const Faults& faults) {
+    httplib::Params params;
+    const size_t query = target.find('?');
+    if (query != std::string::npos) httplib::detail::parse_query_text(target.substr(query + 1), params);
+    auto param = [&](const char* key) -> std::optional<std::string> {
+      const auto it = params.find(key);
+      if (it == params.end()) return std::nullopt;
+      return it->second;
+    };
+    auto fail = [&](const std::string& message) {
+      Send(req, res, std::make_shared<TextBody>("{\"error\":\"" + message + "\"}\n"), 400, faults,
+           "application/json");
+    };
+    const std::optional<std::string> rowText = param("row");
+    const std::optional<int64_t> row = rowText ? ParseCount(*rowText, 45) : std::nullopt;
+    if (!row || *row < 1) return fail("row must be a catalogue row from 1 to 45");
+    int64_t minute = Minute();
+    if (const auto minuteText = param("minute")) {
+      const std::optional<int64_t> m = ParseCount(*minuteText, INT64_MAX / 2);
+      if (!m) return fail("minute must be a non-negative whole number");
+      minute = *m;
+    }
+    const std::string code = param("code").value_or("");
+    Send(req, res,
+         std::make_shared<TextBody>(PlantedJson(static_cast<int>(*row), code, minute, options.site) + "\n"),
+         200, faults, "application/json");
+  }
+};
+
+QuoteServer::QuoteServer(ServerOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {
+  Impl& s = *impl_;
+  const size_t threads = std::max<size_t>(s.options.threads, 4);
+  s.http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+  // One request per connection, said with "Connection: close": a client that reuses a
+  // connection the server has dropped would see its next request fail.
+  s.http.set_keep_alive_max_count(1);
+  // httplib's default adds SO_REUSEPORT, which lets a second server bind the same port
+  // and take part of its connections; a stale server must make the new one fail instead.
+  s.http.set_socket_options([](socket_t sock) {
+    int on = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  });
+  s.http.set_read_timeout(10, 0);
+  s.http.set_write_timeout(30, 0);
+  // Bodies go out byte for byte as built, whatever encodings the client accepts.
+  s.http.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+    const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+  s.http.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { impl_->Handle(req, res); });
+  // Answers httplib makes itself (a malformed request, another method).
+  s.http.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+    if (req.method != "GET" && req.method != "HEAD")
+      impl_->Log(req.method.empty() ? "?" : req.method, req.target, std::to_string(res.status), res.body.size(), "-");
+  });
+}
+
+QuoteServer::~QuoteServer() { Stop(); }
+
+int QuoteServer::Bind(int port) {
+  if (port == 0) return impl_->http.bind_to_any_port("127.0.0.1");
+  return impl_->http.bind_to_port("127.0.0.1", port) ? port : -1;
+}
+
+void QuoteServer::Run() {
+  std::signal(SIGPIPE, SIG_IGN);
+  impl_->running = true;
+  if (!impl_->stopping) impl_->http.listen_after_bind();
+  impl_->running = false;
+}
+
+void QuoteServer::Stop() {
+  Impl& s = *impl_;
+  {
+    std::lock_guard<std::mutex> lock(s.waitMutex);
+    s.stopping = true;
+  }
+  s.waitSignal.notify_all();
+  // Run may be between its check and the start of the listen loop: stop until it is out.
+  while (s.running) {
+    s.http.stop();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+}  // namespace quote_server

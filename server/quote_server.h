@@ -1,0 +1,66 @@
+// quote-server's HTTP side: serves the stand-in pages on 127.0.0.1 in origin-form and
+// absolute-form (as a proxy), with per-request fault modes and the /_planted record.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "pages.h"
+
+namespace quote_server {
+
+struct ServerOptions {
+  SiteConfig site;
+  std::optional<int64_t> minute;  // frozen; none: the current Unix time / 60, per request
+  bool quiet = false;             // no request log on stderr
+  size_t threads = 64;            // connections served at once (held ones included)
+};
+
+// The Unix minute now.
+int64_t CurrentMinute();
+
+// Fault modes of one request, from the /_fault/... prefixes of its target.
+struct Faults {
+  int64_t delayMs = 0;
+  bool neverAnswer = false;
+  bool closeMidBody = false;
+  int status = 200;
+  std::optional<uint64_t> bigBytes;
+  std::optional<int64_t> repeatCount;
+  bool chunked = false;
+  bool incomplete = false;
+  std::string names;  // "delay+chunked", or "-" for none
+};
+
+// Strips every leading /_fault/NAME[/ARG] prefix from target (path and query, origin-form)
+// into faults. Returns an error text for an unknown or malformed prefix, else nothing.
+std::optional<std::string> TakeFaults(std::string& target, Faults& faults);
+
+// The origin-form target of a request target: "http://host:port/p?q" gives "/p?q"; the
+// fragment, if a client sent one, is dropped.
+std::string OriginForm(std::string_view target);
+
+class QuoteServer {
+ public:
+  explicit QuoteServer(ServerOptions options);
+  ~QuoteServer();
+  QuoteServer(const QuoteServer&) = delete;
+  QuoteServer& operator=(const QuoteServer&) = delete;
+
+  // Binds 127.0.0.1:port (0: a free port) and starts listening. Returns the port, or -1.
+  int Bind(int port);
+  // Serves until Stop. Ignores SIGPIPE: a client may go while its answer is written.
+  void Run();
+  // From any thread: stops accepting, ends delayed and held requests early, and makes
+  // Run return once the requests in progress are done.
+  void Stop();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace quote_server

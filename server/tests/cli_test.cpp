@@ -1,0 +1,176 @@
+// The quote-server program and its background helpers, run as child processes: bad
+// arguments, --help, --planted, --page, and a start, use and stop through the helpers.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pages.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace quote_server;
+
+const std::string kProgram = QUOTE_SERVER_PROGRAM;
+const std::string kScripts = QUOTE_SERVER_SCRIPTS;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+struct Outcome {
+  int status;  // exit status, or 128 + the signal
+  std::string out, err;
+};
+
+Outcome RunProgram(const std::vector<std::string>& args) {
+  const std::string base = ::testing::TempDir() + "qs-run-" + std::to_string(getpid());
+  const std::string outPath = base + ".out", errPath = base + ".err";
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&files, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&files, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&files);
+  if (spawned != 0) return {-1, "", "cannot start " + args[0]};
+  int status = 0;
+  waitpid(pid, &status, 0);
+  Outcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), ReadFile(outPath),
+                  ReadFile(errPath)};
+  unlink(outPath.c_str());
+  unlink(errPath.c_str());
+  return outcome;
+}
+
+Outcome Server(std::vector<std::string> args) {
+  args.insert(args.begin(), kProgram);
+  return RunProgram(args);
+}
+
+TEST(CommandLineTest, BadArgumentsExitWith2AndSayWhy) {
+  const struct {
+    std::vector<std::string> args;
+    const char* says;
+  } kCases[] = {
+      {{"--bogus"}, "unknown argument \"--bogus\""},
+      {{"8080"}, "unknown argument \"8080\""},
+      {{"--port"}, "--port needs a value"},
+      {{"--port", "http"}, "--port takes a whole number"},
+      {{"--port", "-1"}, "--port takes a whole number"},
+      {{"--port", "65536"}, "--port must lie in 0 to 65535"},
+      {{"--seed", "1.5"}, "--seed takes a whole number"},
+      {{"--minute", ""}, "--minute takes a whole number"},
+      {{"--planted", "0"}, "--planted must lie in 1 to 45"},
+      {{"--planted", "46"}, "--planted must lie in 1 to 45"},
+      {{"--incomplete", "4,x"}, "--incomplete takes a whole number"},
+      {{"--incomplete", "4,46"}, "--incomplete must lie in 1 to 45"},
+      {{"--empty-change", "18"}, "--empty-change must lie in 1 to 17"},
+      {{"--code", "MSFT"}, "--code goes with --planted"},
+      {{"--port-file", ""}, "--port-file needs a file name"},
+      {{"--page", "/nowhere"}, "no page at \"/nowhere\""},
+  };
+  for (const auto& c : kCases) {
+    const Outcome o = Server(c.args);
+    EXPECT_EQ(o.status, 2) << c.says;
+    EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("usage: quote-server"), std::string::npos);
+    EXPECT_EQ(o.out, "");
+  }
+}
+
+TEST(CommandLineTest, HelpDescribesTheOptionsAndEndpoints) {
+  const Outcome o = Server({"--help"});
+  EXPECT_EQ(o.status, 0);
+  for (const char* word : {"usage: quote-server", "--port N", "--port-file FILE", "--seed S", "--minute M",
+                           "--incomplete ROWS", "--quiet", "--planted ROW", "/_planted?row=N",
+                           "never-answer", "close-mid-body", "repeat/COUNT", "Exit status"})
+    EXPECT_NE(o.out.find(word), std::string::npos) << word;
+}
+
+TEST(CommandLineTest, PlantedAndPagePrintAndExit) {
+  Outcome o = Server({"--planted", "1", "--code", "$GB:FTSE", "--minute", "5", "--seed", "3"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, PlantedJson(1, "$GB:FTSE", 5, {3, {}, {}}) + "\n");
+  o = Server({"--planted", "19", "--minute", "5", "--incomplete", "18,44"});
+  EXPECT_EQ(o.out, PlantedJson(19, "", 5, {1, {18, 44}, {}}) + "\n");
+  EXPECT_NE(o.out.find("\"complete\":false"), std::string::npos);
+  o = Server({"--page", "/index.htm", "--minute", "5"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, BuildPage(*RouteTarget("/index.htm"), 5, {}).html);
+}
+
+class HelperTest : public ::testing::Test {
+ protected:
+  void TearDown() override { RunProgram({kScripts + "/stop-background", dir_}); }
+  std::string Start(std::vector<std::string> args, Outcome* outcome = nullptr) {
+    args.insert(args.begin(), {kScripts + "/run-in-background", "--server", kProgram, dir_});
+    const Outcome o = RunProgram(args);
+    if (outcome) *outcome = o;
+    return o.out;
+  }
+  const std::string dir_ = ::testing::TempDir() + "qs-helper-" + std::to_string(getpid());
+};
+
+bool Alive(const std::string& pid) {
+  const std::string stat = ReadFile("/proc/" + pid + "/stat");
+  return !stat.empty() && stat.find(") Z ") == std::string::npos;
+}
+
+TEST_F(HelperTest, StartServeAndStopBySigterm) {
+  Outcome started;
+  const std::string port = Start({"--minute", "123", "--seed", "2"}, &started);
+  ASSERT_EQ(started.status, 0) << started.err;
+  ASSERT_FALSE(port.empty());
+  EXPECT_EQ(ReadFile(dir_ + "/port"), port);
+  const std::string pid = ReadFile(dir_ + "/pid");
+  const auto res = httplib::Client("127.0.0.1", std::stoi(port)).Get("/_planted?row=4");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->body, PlantedJson(4, "", 123, {2, {}, {}}) + "\n");
+
+  const Outcome stopped = RunProgram({kScripts + "/stop-background", dir_});
+  EXPECT_EQ(stopped.status, 0) << stopped.err;  // 1 would mean it needed SIGKILL
+  EXPECT_FALSE(Alive(pid.substr(0, pid.find('\n'))));
+  EXPECT_EQ(ReadFile(dir_ + "/pid"), "");
+  const std::string log = ReadFile(dir_ + "/log");
+  EXPECT_NE(log.find("listening on 127.0.0.1:" + port.substr(0, port.find('\n'))), std::string::npos) << log;
+  EXPECT_NE(log.find(" GET /_planted?row=4 200 "), std::string::npos) << log;
+  EXPECT_NE(log.find("quote-server: stopped"), std::string::npos) << log;
+  EXPECT_EQ(RunProgram({kScripts + "/stop-background", dir_}).status, 0);
+}
+
+TEST_F(HelperTest, AFailedStartExitsNonZeroWithTheLog) {
+  Outcome o;
+  Start({"--port", "abc"}, &o);
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("--port takes a whole number"), std::string::npos) << o.err;
+  EXPECT_EQ(ReadFile(dir_ + "/pid"), "");
+
+  // A port in use: the second server cannot listen.
+  const std::string port = Start({"--quiet"});
+  ASSERT_FALSE(port.empty());
+  const std::string otherDir = dir_ + "-second";
+  const Outcome second = RunProgram({kScripts + "/run-in-background", "--server", kProgram, otherDir, "--port",
+                              port.substr(0, port.find('\n'))});
+  EXPECT_EQ(second.status, 1);
+  EXPECT_NE(second.err.find("cannot listen on 127.0.0.1:"), std::string::npos) << second.err;
+  RunProgram({kScripts + "/stop-background", otherDir});
+}
+
+}  // namespace

@@ -1,0 +1,162 @@
+// The options dialog frame: CustomItemOptionsDlgProc (ordinal 241), its tab strip and
+// the twelve pages it creates, shows and copies back into the settings.
+#include "options/frame.h"
+
+#include <commctrl.h>
+
+#include "model/state.h"
+#include "options/fullscreen.h"
+#include "options/pages.h"
+#include "resources/resource.h"
+#include "settings/registry.h"
+
+namespace {
+
+constexpr int kPageCount = 12;
+constexpr int kGeneralTab = 0;
+constexpr int kFirstItemTab = 1;
+constexpr int kLastItemTab = 10;
+constexpr int kTimeTab = 11;
+
+struct PageEntry {
+  const wchar_t* caption;
+  int templateId;
+  DLGPROC procedure;
+};
+
+// Tab positions 0 to 11; item tab k edits slot k - 1. The Time page's template is 130.
+const PageEntry kPages[kPageCount] = {
+    {L"About", IDD_GENERAL_PAGE, GeneralPageProc}, {L"Item1", IDD_ITEM1_PAGE, ItemPageProc},
+    {L"Item2", IDD_ITEM2_PAGE, ItemPageProc},      {L"Item3", IDD_ITEM3_PAGE, ItemPageProc},
+    {L"Item4", IDD_ITEM4_PAGE, ItemPageProc},      {L"Item5", IDD_ITEM5_PAGE, ItemPageProc},
+    {L"Item6", IDD_ITEM6_PAGE, ItemPageProc},      {L"Item7", IDD_ITEM7_PAGE, ItemPageProc},
+    {L"Item8", IDD_ITEM8_PAGE, ItemPageProc},      {L"Item9", IDD_ITEM9_PAGE, ItemPageProc},
+    {L"Item10", IDD_ITEM10_PAGE, ItemPageProc},    {L"Time", IDD_TIME_PAGE, TimePageProc},
+};
+
+// The frame's state for the life of one dialog; it keeps no copy of the settings.
+struct OptionsFrame {
+  HWND tabControl;               // control 1040 of the dialog
+  HWND pageWindows[kPageCount];  // by tab position
+};
+
+OptionsFrame frame;
+
+HINSTANCE Module() { return static_cast<HINSTANCE>(g.moduleInstance); }
+
+int SelectedTab() {
+  return static_cast<int>(SendMessageW(frame.tabControl, TCM_GETCURSEL, 0, 0));
+}
+
+// A child of the dialog at (0, 0) with its template's size; it fills itself from memory
+// before this returns.
+HWND CreatePage(HWND dialog, const PageEntry& page) {
+  HRSRC found = FindResourceW(Module(), MAKEINTRESOURCEW(page.templateId), RT_DIALOG);
+  HGLOBAL loaded = LoadResource(Module(), found);
+  return CreateDialogIndirectParamW(Module(), static_cast<LPCDLGTEMPLATEW>(LockResource(loaded)),
+                                    dialog, page.procedure, 0);
+}
+
+// A position outside 0 to 11 (-1: no tab selected) commits nothing.
+void CommitPage(int tab) {
+  if (tab == kGeneralTab) {
+    CommitGeneralPage(frame.pageWindows[tab]);
+  } else if (tab >= kFirstItemTab && tab <= kLastItemTab) {
+    CommitItemPage(frame.pageWindows[tab], tab - kFirstItemTab);
+  } else if (tab == kTimeTab) {
+    CommitTimePage(frame.pageWindows[tab]);
+  }
+}
+
+void ShowPage(int tab) {
+  for (int i = 0; i < kPageCount; ++i)
+    ShowWindow(frame.pageWindows[i], i == tab ? SW_SHOW : SW_HIDE);
+  UpdateWindow(frame.pageWindows[tab]);
+}
+
+void OnInitDialog(HWND dialog) {
+  SHINITDLGINFO info = {SHIDIM_FLAGS, dialog,
+                        SHIDIF_DONEBUTTON | SHIDIF_SIZEDLGFULLSCREEN | SHIDIF_SIPDOWN};
+  SHInitDialog(&info);
+  SetWindowTextW(dialog, L"Tickerlet");
+  InitCommonControls();
+  frame.tabControl = GetDlgItem(dialog, IDC_OPTIONS_TAB);
+  // The first tab inserted becomes the selected one.
+  for (int tab = 0; tab < kPageCount; ++tab) {
+    TCITEMW item = {};
+    item.mask = TCIF_TEXT;
+    item.pszText = const_cast<wchar_t*>(kPages[tab].caption);
+    SendMessageW(frame.tabControl, TCM_INSERTITEMW, static_cast<WPARAM>(tab),
+                 reinterpret_cast<LPARAM>(&item));
+  }
+  // The pages fill themselves from memory, which the item window loaded when it was
+  // created. A host may open the dialog with no item in this process; then nothing has
+  // been read yet, and the settings are read here first. Every load and save computes
+  // the layout, so a lineCount of 0 says that neither has happened.
+  if (g.lineCount == 0) LoadSettings();
+  for (int tab = 0; tab < kPageCount; ++tab)
+    frame.pageWindows[tab] = CreatePage(dialog, kPages[tab]);
+  // Read again; the pages keep what they were filled with.
+  LoadSettings();
+  ShowPage(kGeneralTab);
+}
+
+// The tab strip asks before it moves (its selection is still the tab being left), and
+// tells after. The frame never sets a notification result: no change is refused.
+void OnNotify(const NMHDR* header) {
+  if (header->hwndFrom != frame.tabControl) return;
+  switch (header->code) {
+    case TCN_SELCHANGING:
+      CommitPage(SelectedTab());
+      SaveSettings();
+      break;
+    case TCN_SELCHANGE: {
+      const int tab = SelectedTab();
+      if (tab >= 0 && tab < kPageCount) ShowPage(tab);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void OnOk(HWND dialog) {
+  const int tab =
+      static_cast<int>(SendDlgItemMessageW(dialog, IDC_OPTIONS_TAB, TCM_GETCURSEL, 0, 0));
+  CommitPage(tab);
+  SaveSettings();
+  CloseOptions(dialog);
+}
+
+}  // namespace
+
+void CloseOptions(HWND dialog) {
+  for (int tab = 0; tab < kPageCount; ++tab) EndDialog(frame.pageWindows[tab], 0);
+  EndDialog(dialog, 0);
+}
+
+extern "C" INT_PTR CALLBACK CustomItemOptionsDlgProc(HWND dialog, UINT message, WPARAM wParam,
+                                                     LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG:
+      OnInitDialog(dialog);
+      return TRUE;
+    case WM_NOTIFY:
+      OnNotify(reinterpret_cast<const NMHDR*>(lParam));
+      return TRUE;
+    case WM_COMMAND:
+      switch (LOWORD(wParam)) {
+        case IDOK:  // the high word is not looked at
+          OnOk(dialog);
+          return TRUE;
+        default:  // IDCANCEL and every other command: nothing is committed or saved
+          CloseOptions(dialog);
+          return TRUE;
+      }
+    case WM_CLOSE:
+      CloseOptions(dialog);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}

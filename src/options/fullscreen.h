@@ -1,0 +1,22 @@
+// The full-screen dialog set-up of the device shell, as the options dialog calls it, done
+// on the desktop: the dialog covers its owner's screen and gets an OK button.
+#pragma once
+
+#include <windows.h>
+
+constexpr DWORD SHIDIM_FLAGS = 0x0001;  // dwFlags is to be read
+
+constexpr DWORD SHIDIF_DONEBUTTON = 0x0001;         // an OK button that sends WM_COMMAND IDOK
+constexpr DWORD SHIDIF_SIZEDLGFULLSCREEN = 0x0004;  // the dialog covers the screen
+constexpr DWORD SHIDIF_SIPDOWN = 0x0008;            // lower the input panel: there is none here
+
+struct SHINITDLGINFO {
+  DWORD dwMask;
+  HWND hDlg;
+  DWORD dwFlags;
+};
+
+// Full screen: the dialog takes its owner's window rectangle, or the work area when it
+// has no owner. Done button: a small "OK" push button with id IDOK at the top right of
+// the client area, above every other child. FALSE when the record names no window.
+BOOL SHInitDialog(SHINITDLGINFO* info);

@@ -1,0 +1,59 @@
+// The General page, tab "About": the font size, and the uninstall button that removes
+// the plug-in's registry data.
+#include "model/state.h"
+#include "options/frame.h"
+#include "options/page_lists.h"
+#include "options/pages.h"
+#include "resources/resource.h"
+
+int(WINAPI* showMessageBox)(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) = MessageBoxW;
+
+namespace {
+
+// The point sizes of FontSizeTable, by position.
+const wchar_t* const kFontSizeEntries[kFontSizeCount] = {L"5", L"6",  L"7",  L"8",
+                                                          L"9", L"10", L"11", L"12"};
+
+void FillGeneralPage(HWND page) {
+  AppendEntries(page, IDC_GENERAL_FONT_SIZE, kFontSizeEntries);
+  SelectEntry(page, IDC_GENERAL_FONT_SIZE, g.settings.fontSizeIndex);
+}
+
+// Whatever the answer, the dialog ends without committing or saving, so the deleted
+// key is not written again by it.
+void OnUninstall(HWND page) {
+  if (showMessageBox(page, L"Do you want to delete Tickerlet information?", L"Uninstall",
+                     MB_OKCANCEL | MB_ICONERROR) == IDOK) {
+    RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\Morvek\\Tickerlet");
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Today\\Items\\Tickerlet");
+    showMessageBox(page,
+                   L"Information was deleted. Please do Settings-System-Remove Programs-Remove "
+                   L"Morvek Tickerlet.",
+                   L"Info", MB_OK | MB_ICONINFORMATION);
+  }
+  CloseOptions(GetParent(page));
+}
+
+}  // namespace
+
+void CommitGeneralPage(HWND page) {
+  g.settings.fontSizeIndex = SelectedEntry(page, IDC_GENERAL_FONT_SIZE);
+}
+
+INT_PTR CALLBACK GeneralPageProc(HWND page, UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG:
+      FillGeneralPage(page);
+      return TRUE;
+    case WM_COMMAND:
+      switch (LOWORD(wParam)) {
+        case IDC_GENERAL_UNINSTALL:  // the notification code is not looked at
+          OnUninstall(page);
+          return TRUE;
+        default:  // the font size list's notifications
+          return FALSE;
+      }
+    default:
+      return FALSE;
+  }
+}

@@ -1,0 +1,39 @@
+// Test support for the host's suites: paths of the test DLLs built beside the test
+// executable, and item entries written straight into the registry.
+#include "host/host_fixture.h"
+
+#include "host/test_item.h"
+#include "support/registry_scope.h"
+
+std::wstring BesideTest(const wchar_t* file) {
+  wchar_t path[MAX_PATH];
+  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring folder(path, length);
+  folder.resize(folder.find_last_of(L'\\') + 1);
+  return folder + file;
+}
+
+std::wstring EntryPath(const std::wstring& name) { return std::wstring(kItemsKeyPath) + L"\\" + name; }
+
+void WriteEntry(const std::wstring& name, const std::wstring& dll, DWORD type, DWORD enabled,
+                DWORD order) {
+  const std::wstring path = EntryPath(name);
+  WriteString(HKEY_LOCAL_MACHINE, path.c_str(), L"DLL", dll);
+  WriteDword(HKEY_LOCAL_MACHINE, path.c_str(), L"Type", type);
+  WriteDword(HKEY_LOCAL_MACHINE, path.c_str(), L"Enabled", enabled);
+  WriteDword(HKEY_LOCAL_MACHINE, path.c_str(), L"Options", 0);
+  WriteDword(HKEY_LOCAL_MACHINE, path.c_str(), L"Order", order);
+  WriteDword(HKEY_LOCAL_MACHINE, path.c_str(), L"Selectability", 0);
+}
+
+DWORD ItemReport(const std::wstring& name, const wchar_t* value, DWORD missing) {
+  DWORD type = 0;
+  std::string bytes;
+  const std::wstring path = std::wstring(kTestItemReportPath) + L"\\" + name;
+  if (!ReadRaw(HKEY_CURRENT_USER, path.c_str(), value, &type, &bytes) || type != REG_DWORD ||
+      bytes.size() != sizeof(DWORD))
+    return missing;
+  DWORD data;
+  memcpy(&data, bytes.data(), sizeof data);
+  return data;
+}

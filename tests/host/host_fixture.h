@@ -1,0 +1,26 @@
+// Test support for the host's suites: paths of the test DLLs built beside the test
+// executable, and item entries written straight into the registry.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "item_registry.h"
+
+// The full path of a file in the test executable's folder.
+std::wstring BesideTest(const wchar_t* file);
+
+// Test item DLLs: with string 1 and ordinal 241; without both; without ordinal 240.
+inline std::wstring TestItemDll() { return BesideTest(L"host_test_item.dll"); }
+inline std::wstring PlainItemDll() { return BesideTest(L"host_test_plain.dll"); }
+inline std::wstring NoEntryDll() { return BesideTest(L"host_test_noentry.dll"); }
+
+std::wstring EntryPath(const std::wstring& name);
+
+// Writes an item entry as an installer would, with the given values.
+void WriteEntry(const std::wstring& name, const std::wstring& dll, DWORD type, DWORD enabled,
+                DWORD order);
+
+// A DWORD that the test item wrote about the item of this name; `missing` if none.
+DWORD ItemReport(const std::wstring& name, const wchar_t* value, DWORD missing = 0xDEADBEEF);

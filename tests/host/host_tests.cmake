@@ -1,0 +1,44 @@
+# The Today screen host's tests: the test item DLLs, the in-process suites, the
+# command-line script in a prefix of its own, and the one snapshot test under Xvfb.
+
+# The test item, once with its name and an options entry, once with neither.
+foreach(item host_test_item host_test_plain)
+  if(item STREQUAL host_test_item)
+    add_library(${item} SHARED tests/host/test_item.cpp tests/host/test_item.def tests/host/test_item.rc)
+  else()
+    add_library(${item} SHARED tests/host/test_item.cpp tests/host/test_item_plain.def)
+  endif()
+  target_include_directories(${item} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_options(${item} PRIVATE ${TICKERLET_WARNINGS})
+  set_target_properties(${item} PROPERTIES PREFIX "")
+endforeach()
+add_library(host_test_noentry SHARED tests/host/no_entry.cpp tests/host/no_entry.def)
+set_target_properties(host_test_noentry PROPERTIES PREFIX "")
+
+tickerlet_test(host_tests
+  tests/host/command_line_test.cpp
+  tests/host/desktop_relaunch_test.cpp
+  tests/host/host_fixture.cpp
+  tests/host/image_test.cpp
+  tests/host/item_registry_test.cpp
+  tests/host/today_screen_test.cpp)
+target_link_libraries(host_tests PRIVATE todayhost_screen)
+add_dependencies(host_tests host_test_item host_test_plain host_test_noentry png-compare)
+
+# Reads a snapshot and checks it against what the test item and the screen draw.
+add_executable(host_snapshot_check tests/host/snapshot_check.cpp)
+target_link_libraries(host_snapshot_check PRIVATE todayhost_screen GTest::gtest)
+target_include_directories(host_snapshot_check PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+target_link_options(host_snapshot_check PRIVATE -municode)
+target_compile_options(host_snapshot_check PRIVATE ${TICKERLET_WARNINGS})
+
+# Process-level: todayhost.exe and png-compare.exe as a script runs them, in a
+# scratch prefix of their own (their registry is the prefix's).
+add_test(NAME host_command_line
+  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/host/command_line_test ${CMAKE_BINARY_DIR})
+set_tests_properties(host_command_line PROPERTIES TIMEOUT 180)
+
+# The screen's pixels: under Xvfb with Wine's X11 driver, in a prefix of its own.
+add_test(NAME host_snapshot
+  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/host/snapshot_test ${CMAKE_BINARY_DIR})
+set_tests_properties(host_snapshot PROPERTIES TIMEOUT 240 LABELS xvfb)

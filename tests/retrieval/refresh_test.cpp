@@ -1,0 +1,237 @@
+// The item refresh against quote-server over loopback: every catalogue row through the
+// Connection Manager's proxy entries, direct connections, stock addresses and caps,
+// chunking, and every fault mode of the server.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "model/catalogue.h"
+#include "model/text.h"
+#include "retrieval/refresh.h"
+#include "support/quote_server.h"
+#include "support/registry_scope.h"
+#include "support/state_fixture.h"
+
+namespace {
+
+// Stock codes per stock row.
+const char* StockCode(int row) { return row == 1 ? "6758" : row == 2 ? "AAPL" : "BMW"; }
+
+class RefreshTest : public PluginStateTest {
+ protected:
+  void SetUp() override {
+    PluginStateTest::SetUp();
+    ASSERT_TRUE(server_.available()) << "quote-server is not running (the quotes fixture)";
+    UseConnectionProxy(server_.HostPort(), 1);
+  }
+
+  // Slot 0 on row, with "old" texts and the given code and column choice.
+  void Configure(int row, const std::string& code = "", int columnChoice = 3) {
+    g.sourceIndex[0] = row;
+    SetField(g.slots[0].value, u"old");
+    SetField(g.slots[0].change, u"old");
+    SetField(g.slots[0].code, std::u16string(code.begin(), code.end()));
+    g.slots[0].columnChoice = columnChoice;
+  }
+
+  // The row's address with a fault prefix in front of its path; with direct, on the
+  // server's own host and port instead of the site's.
+  void Rewrite(int row, const std::u16string& prefix, bool direct = false) {
+    std::u16string url = FieldText(g.SourceCatalogue[row].url);
+    const size_t path = url.find(u'/', 7);
+    const std::wstring origin = server_.Origin();
+    const std::u16string host = direct ? std::u16string(origin.begin(), origin.end()) : url.substr(0, path);
+    url = host + prefix + url.substr(path);
+    CopyText(g.SourceCatalogue[row].url, kLongTextCapacity, url.c_str());
+  }
+
+  void ExpectPlanted(int row, const std::string& code = "", int cap = 9, long long minute = -1) {
+    const Planted p = server_.PlantedFor(row, code, minute);
+    ASSERT_TRUE(p.ok) << "row " << row;
+    ASSERT_TRUE(p.complete) << "row " << row;
+    EXPECT_EQ(Utf8(FieldText(g.slots[0].value)), Utf8(Capped(p.value, cap))) << "row " << row;
+    if (RowSeeksChange(row)) {
+      EXPECT_EQ(Utf8(FieldText(g.slots[0].change)), Utf8(Capped(p.change, cap))) << "row " << row;
+    } else {
+      EXPECT_EQ(FieldText(g.slots[0].change), u"old") << "a rate row keeps its change";
+    }
+  }
+
+  void ExpectUnchanged() {
+    EXPECT_EQ(FieldText(g.slots[0].value), u"old");
+    EXPECT_EQ(FieldText(g.slots[0].change), u"old");
+  }
+
+  RegistryScope registry_;
+  QuoteServerClient server_;
+};
+
+TEST_F(RefreshTest, EveryRowLandsOnItsPlantedNumberThroughTheProxy) {
+  for (int row = 1; row < kCatalogueRows; ++row) {
+    const std::string code = row <= 3 ? StockCode(row) : "";
+    Configure(row, code);
+    RefreshItem(0);
+    ExpectPlanted(row, code, row <= 3 ? 9 : g.SourceCatalogue[row].digitCap);
+  }
+  EXPECT_EQ(g.settings.proxyType, 1);
+  const std::wstring proxy = server_.HostPort();
+  EXPECT_EQ(FieldText(g.settings.proxyText), std::u16string(proxy.begin(), proxy.end()));
+}
+
+TEST_F(RefreshTest, ADirectConnectionIgnoresTheProxyText) {
+  UseConnectionProxy(L"127.0.0.1:1", 0);  // nothing listens there
+  Configure(8);
+  Rewrite(8, u"", /*direct=*/true);
+  RefreshItem(0);
+  ExpectPlanted(8, "", 8);
+  EXPECT_EQ(g.settings.proxyType, 0);
+}
+
+TEST_F(RefreshTest, StockCapsFollowTheColumnChoice) {
+  for (const int columnChoice : {0, 2, 1, -1}) {
+    Configure(1, "6758", columnChoice);
+    RefreshItem(0);
+    const int cap = DigitCapForColumn(columnChoice);
+    EXPECT_EQ(g.SourceCatalogue[1].digitCap, cap);
+    ExpectPlanted(1, "6758", cap);
+  }
+}
+
+TEST_F(RefreshTest, StockCodesArePercentEncoded) {
+  for (const std::string code : {"", "A&B #1", "X/Y?z=1", "\xc3\xbc"}) {
+    Configure(2);
+    SetField(g.slots[0].code, code == "\xc3\xbc" ? std::u16string(u"\u00fc") : std::u16string(code.begin(), code.end()));
+    RefreshItem(0);
+    SCOPED_TRACE("code " + code);
+    ExpectPlanted(2, code);
+  }
+}
+
+TEST_F(RefreshTest, ATooLongCodeIsNotFetched) {
+  Configure(3, std::string(35, '7'));
+  RefreshItem(0);
+  ExpectUnchanged();
+  EXPECT_EQ(server_.LoggedRequests("Symbol=" + std::string(34, '7')), 0u);
+  Configure(3, std::string(34, '7'));
+  RefreshItem(0);
+  ExpectPlanted(3, std::string(34, '7'));
+  EXPECT_EQ(server_.LoggedRequests("Symbol=" + std::string(34, '7')), 1u);
+}
+
+TEST_F(RefreshTest, NoDisplayLooksNothingUpAndFetchesNothing) {
+  // The refresh ends before connection discovery, so before anything could be fetched.
+  for (const int32_t row : {0, 99}) {
+    Configure(0);
+    g.sourceIndex[0] = row;
+    RefreshItem(0);
+    ExpectUnchanged();
+    EXPECT_EQ(FieldText(g.settings.proxyText), u"") << "no connection discovery for row " << row;
+  }
+}
+
+TEST_F(RefreshTest, EveryRequestReachesTheServer) {
+  Configure(18);
+  Rewrite(18, u"/_fault/delay/7");
+  const std::string target = "/_fault/delay/7/investor/market/rates.asp";
+  const size_t before = server_.LoggedRequests(target);
+  RefreshItem(0);
+  RefreshItem(0);
+  EXPECT_EQ(server_.LoggedRequests(target), before + 2) << "no response is taken from a cache";
+}
+
+TEST_F(RefreshTest, ARealHttpProxyCarriesTheRequest) {
+  const int proxy = FixturePort(L"tinyproxy");
+  ASSERT_GT(proxy, 0) << "tinyproxy is not running";
+  UseConnectionProxy(L"127.0.0.1:" + std::to_wstring(proxy), 1);
+  Configure(2, "MSFT");
+  RefreshItem(0);
+  ExpectPlanted(2, "MSFT");
+  Configure(29);
+  RefreshItem(0);
+  ExpectPlanted(29, "", 9);
+}
+
+TEST_F(RefreshTest, EveryChunkIsScannedFromTheStart) {
+  // Three 100000-byte blocks, each a whole page of the next minute: the last one wins.
+  const Planted now = server_.PlantedFor(4);
+  ASSERT_GE(now.minute, 0);
+  Configure(4);
+  Rewrite(4, u"/_fault/repeat/3");
+  RefreshItem(0);
+  ExpectPlanted(4, "", 9, now.minute + 2);
+}
+
+TEST_F(RefreshTest, AnEmptyChangeCellEndsTheRead) {
+  // The server empties row 17's change cells: the first block gives "-" and stops the
+  // read, so the later blocks' values never arrive.
+  const Planted now = server_.PlantedFor(17);
+  ASSERT_EQ(now.change, "-") << "quote-server runs with --empty-change 17";
+  Configure(17);
+  Rewrite(17, u"/_fault/repeat/3");
+  RefreshItem(0);
+  EXPECT_EQ(FieldText(g.slots[0].change), u"-");
+  EXPECT_EQ(FieldText(g.slots[0].value), Capped(now.value, 9));
+}
+
+struct FaultCase {
+  const char* name;
+  const char16_t* prefix;
+  enum { Planted, Unchanged, Either } outcome;
+};
+
+class RefreshFaultTest : public RefreshTest, public ::testing::WithParamInterface<FaultCase> {};
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+// Every fault leaves the slot as a silent refresh should: the body that arrived is
+// scanned, whatever its status; what did not arrive changes nothing.
+TEST_P(RefreshFaultTest, LeavesTheTextsAsTheBodyThatArrivedSays) {
+  const FaultCase& c = GetParam();
+  Configure(4);
+  Rewrite(4, c.prefix);
+  RefreshItem(0);
+  switch (c.outcome) {
+    case FaultCase::Planted:
+      ExpectPlanted(4);
+      break;
+    case FaultCase::Unchanged:
+      ExpectUnchanged();
+      break;
+    case FaultCase::Either:
+      if (FieldText(g.slots[0].value) != u"old") ExpectPlanted(4);
+      break;
+  }
+}
+
+const FaultCase kFaults[] = {
+    {"a slow answer", u"/_fault/delay/300", FaultCase::Planted},
+    {"status 404 with the page as its body", u"/_fault/status/404", FaultCase::Planted},
+    {"chunked transfer", u"/_fault/chunked", FaultCase::Planted},
+    {"a body of several megabytes", u"/_fault/big/3000000", FaultCase::Planted},
+    {"a page on which the recipe does not complete", u"/_fault/incomplete", FaultCase::Unchanged},
+    {"a connection closed in the middle of the body", u"/_fault/close-mid-body", FaultCase::Either},
+    {"an unknown address", u"/no/such/page", FaultCase::Unchanged},
+};
+
+INSTANTIATE_TEST_SUITE_P(Faults, RefreshFaultTest, ::testing::ValuesIn(kFaults), NamedCase());
+
+TEST_F(RefreshTest, AnUnreachableProxyLeavesTheTexts) {
+  UseConnectionProxy(L"127.0.0.1:1", 1);
+  Configure(18);
+  RefreshItem(0);
+  ExpectUnchanged();
+}
+
+TEST_F(RefreshTest, AServerThatNeverAnswersIsGivenUpAfterTheReceiveTimeout) {
+  Configure(18);
+  Rewrite(18, u"/_fault/never-answer");
+  const ULONGLONG start = GetTickCount64();
+  RefreshItem(0);
+  const ULONGLONG elapsed = GetTickCount64() - start;
+  ExpectUnchanged();
+  // Not a timing assertion on our speed: the refresh must come back at all, and it is
+  // the 30 s receive time-out that brings it back.
+  EXPECT_GE(elapsed, 25000u);
+  EXPECT_LT(elapsed, 90000u);
+}
+
+}  // namespace

@@ -1,0 +1,133 @@
+// Test support: talking to quote-server from under Wine.
+#include "support/quote_server.h"
+
+#include <wininet.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "support/registry_scope.h"
+
+namespace {
+
+// A GET straight to the server, body as bytes.
+std::string Fetch(const std::wstring& url) {
+  std::string body;
+  HINTERNET internet = InternetOpenW(L"tests", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
+  if (!internet) return body;
+  HINTERNET request = InternetOpenUrlW(internet, url.c_str(), nullptr, 0, INTERNET_FLAG_RELOAD, 0);
+  if (request) {
+    char buffer[4096];
+    DWORD n = 0;
+    while (InternetReadFile(request, buffer, sizeof buffer, &n) && n > 0) body.append(buffer, n);
+    InternetCloseHandle(request);
+  }
+  InternetCloseHandle(internet);
+  return body;
+}
+
+// The string or null after "name": in a one-line JSON object.
+bool JsonString(const std::string& json, const std::string& name, std::string* out) {
+  const std::string key = "\"" + name + "\":";
+  size_t at = json.find(key);
+  if (at == std::string::npos) return false;
+  at += key.size();
+  out->clear();
+  if (json.compare(at, 4, "null") == 0) return true;
+  if (at >= json.size() || json[at] != '"') return false;
+  for (size_t i = at + 1; i < json.size(); ++i) {
+    if (json[i] == '"') return true;
+    if (json[i] == '\\' && i + 1 < json.size()) ++i;
+    *out += json[i];
+  }
+  return false;
+}
+
+std::string Encode(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+std::string ReadWholeFile(const std::wstring& path) {
+  std::string text;
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return text;
+  char buffer[65536];
+  DWORD n = 0;
+  while (ReadFile(file, buffer, sizeof buffer, &n, nullptr) && n > 0) text.append(buffer, n);
+  CloseHandle(file);
+  return text;
+}
+
+}  // namespace
+
+std::wstring FixtureDir(const wchar_t* name) {
+  wchar_t path[MAX_PATH];
+  const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring dir(path, n);
+  dir.erase(dir.find_last_of(L"\\/") + 1);
+  return dir + name;
+}
+
+int FixturePort(const wchar_t* name) {
+  return std::atoi(ReadWholeFile(FixtureDir(name) + L"\\port").c_str());
+}
+
+QuoteServerClient::QuoteServerClient() : port_(FixturePort(L"quotes")) {}
+
+std::wstring QuoteServerClient::HostPort() const { return L"127.0.0.1:" + std::to_wstring(port_); }
+
+std::wstring QuoteServerClient::Origin() const { return L"http://" + HostPort(); }
+
+Planted QuoteServerClient::PlantedFor(int row, const std::string& code, long long minute) const {
+  std::string query = "/_planted?row=" + std::to_string(row);
+  if (!code.empty()) query += "&code=" + Encode(code);
+  if (minute >= 0) query += "&minute=" + std::to_string(minute);
+  const std::string json = Fetch(Origin() + std::wstring(query.begin(), query.end()));
+  Planted p;
+  p.ok = JsonString(json, "value", &p.value) && JsonString(json, "change", &p.change);
+  p.complete = json.find("\"complete\":true") != std::string::npos;
+  const size_t at = json.find("\"minute\":");
+  if (at != std::string::npos) p.minute = std::atoll(json.c_str() + at + 9);
+  return p;
+}
+
+size_t QuoteServerClient::LoggedRequests(const std::string& text) const {
+  const std::string log = ReadWholeFile(FixtureDir(L"quotes") + L"\\log");
+  size_t lines = 0;
+  for (size_t at = 0; at < log.size();) {
+    size_t end = log.find('\n', at);
+    if (end == std::string::npos) end = log.size();
+    lines += log.substr(at, end - at).find(text) != std::string::npos;
+    at = end + 1;
+  }
+  return lines;
+}
+
+std::u16string Capped(const std::string& text, int cap) {
+  std::u16string out;
+  for (size_t i = 0; i < text.size() && i < static_cast<size_t>(cap); ++i)
+    out += static_cast<char16_t>(static_cast<unsigned char>(text[i]));
+  return out;
+}
+
+void UseConnectionProxy(const std::wstring& proxy, DWORD type) {
+  WriteString(HKEY_LOCAL_MACHINE,
+              L"Software\\Microsoft\\ConnMgr\\Providers\\{f792e23c-dc19-4668-9be4-f8688b4c18d6}"
+              L"\\CurrentWirelessNetwork",
+              L"DestId", L"Test");
+  const wchar_t* key =
+      L"Software\\Microsoft\\ConnMgr\\Providers\\{EF097F4C-DC4B-4c98-8FF6-AEF805DC0E8E}\\HTTP-Test";
+  WriteString(HKEY_LOCAL_MACHINE, key, L"Proxy", proxy);
+  WriteDword(HKEY_LOCAL_MACHINE, key, L"Type", type);
+}

@@ -1,0 +1,46 @@
+// Test support: the quote-server that ctest starts for the tests that fetch, and the
+// Connection Manager entries that point a refresh at it.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+struct Planted {
+  bool ok = false;        // the server answered
+  bool complete = false;  // the row's recipe completes on its page
+  std::string value;      // the bytes the recipe cuts, before the cap
+  std::string change;     // likewise; empty for rate rows
+  long long minute = -1;  // the minute the numbers belong to
+};
+
+// The directory beside the test executable where a ctest fixture keeps a service's
+// port, pid and log ("quotes" for quote-server, "tinyproxy").
+std::wstring FixtureDir(const wchar_t* name);
+
+// The port a fixture's service listens on, 0 when it is not running.
+int FixturePort(const wchar_t* name);
+
+// The quote-server of this test run, started by the "quotes" fixture.
+class QuoteServerClient {
+ public:
+  QuoteServerClient();
+  bool available() const { return port_ > 0; }
+  int port() const { return port_; }
+  std::wstring HostPort() const;  // "127.0.0.1:PORT"
+  std::wstring Origin() const;    // "http://127.0.0.1:PORT"
+  // What the server planted for a row (and code) at its frozen minute, or at minute.
+  Planted PlantedFor(int row, const std::string& code = "", long long minute = -1) const;
+  // The requests so far whose target contains text (other tests share the server).
+  size_t LoggedRequests(const std::string& text) const;
+
+ private:
+  int port_ = 0;
+};
+
+// The first cap bytes of a planted number: what the scan keeps.
+std::u16string Capped(const std::string& text, int cap);
+
+// Writes the Connection Manager entries (under the current HKEY_LOCAL_MACHINE) for a
+// current network "Test" whose HTTP proxy is proxy with the given type.
+void UseConnectionProxy(const std::wstring& proxy, DWORD type);
