@@ -60,3 +60,7 @@ set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP "wine;fetch")
 add_subdirectory(host)
 
 include(${PROJECT_SOURCE_DIR}/tests/tests.cmake)
+
+# Benchmark: RefreshItem beside bare WinINet GETs (scripts/bench-refresh runs it).
+add_executable(refresh_bench bench/refresh_bench.cpp)
+target_link_libraries(refresh_bench PRIVATE tickerlet_plugin)

@@ -42,7 +42,7 @@ if(WIN32)
     stop ${CMAKE_BINARY_DIR}/tinyproxy)
   set_tests_properties(tinyproxy_start PROPERTIES FIXTURES_SETUP fetch FIXTURES_REQUIRED quotes)
   set_tests_properties(tinyproxy_stop PROPERTIES FIXTURES_CLEANUP fetch)
-  tickerlet_test(fetch_tests tests/retrieval/refresh_test.cpp
+  tickerlet_test(fetch_tests tests/retrieval/refresh_test.cpp tests/today/triggers_test.cpp
     tests/support/quote_server.cpp tests/support/test_host.cpp src/today/dll_main.cpp
     src/resources/tickerlet.rc
     FIXTURE fetch)
