@@ -931,9 +931,15 @@ std::string PercentDecode(std::string_view text) {
 }
 
 std::optional<Route> RouteTarget(std::string_view target) {
+  static const std::vector<std::string> kPatterns = [] {
+    std::vector<std::string> patterns;
+    for (const RouteEntry& e : kRouteEntries) patterns.push_back(PatternOf(e));
+    return patterns;
+  }();
   target = target.substr(0, target.find('#'));
-  for (const RouteEntry& e : kRouteEntries) {
-    const std::string pattern = PatternOf(e);
+  for (size_t i = 0; i < std::size(kRouteEntries); ++i) {
+    const RouteEntry& e = kRouteEntries[i];
+    const std::string& pattern = kPatterns[i];
     if (e.byCode ? target.substr(0, pattern.size()) == pattern : target == pattern)
       return Route{e.kind, e.byCode ? PercentDecode(target.substr(pattern.size())) : ""};
   }

@@ -22,7 +22,10 @@ struct ServerOptions {
 // The Unix minute now.
 int64_t CurrentMinute();
 
-// Fault modes of one request, from the /_fault/... prefixes of its target.
+// Fault modes of one request, from the /_fault/... prefixes of its target. They combine:
+// never-answer overrides the rest; the body is repeat's, else big's, else the page (cut
+// by incomplete); it goes out chunked or with Content-Length, cut after half by
+// close-mid-body, with the status, after the delay.
 struct Faults {
   int64_t delayMs = 0;
   bool neverAnswer = false;

@@ -126,7 +126,7 @@ TEST_F(ServerTest, OriginAndAbsoluteFormServeTheSamePage) {
 }
 
 TEST_F(ServerTest, EveryAnswerForbidsCachingAndClosesTheConnection) {
-  for (const std::string target : {kLeading, std::string("/_planted?row=4"), std::string("/nowhere"),
+  for (const std::string& target : {kLeading, std::string("/_planted?row=4"), std::string("/nowhere"),
                                    "/_fault/status/404" + kLeading, "/_fault/chunked" + kLeading}) {
     SCOPED_TRACE(target);
     const auto res = ClientOf(port())->Get(target);

@@ -234,6 +234,8 @@ struct ConfigCase {
   std::vector<std::pair<int, std::string>> spared;  // (row, code) that it leaves alone
 };
 
+void PrintTo(const ConfigCase& c, std::ostream* os) { *os << c.name; }
+
 const ConfigCase kIncompleteCases[] = {
     {"an index page", {4}, {{4, ""}, {5, ""}, {9, ""}}, {{13, ""}, {10, ""}}},
     {"a stock row, every code", {1}, {{1, "7203"}, {1, "MSFT"}, {3, "X"}, {16, ""}}, {{2, "MSFT"}, {4, ""}}},
