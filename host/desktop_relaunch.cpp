@@ -1,5 +1,5 @@
-// Under Wine with a display, reruns todayhost inside a Wine virtual desktop of the
-// screen's size, so that the items see that size as the screen (SM_CXSCREEN).
+// Reruns todayhost in a Wine virtual desktop of the screen's size, under Wine with a display.
+// There the items see that size as the screen (SM_CXSCREEN).
 //
 // Seen under Wine 8 with the X11 driver: inside `explorer /desktop=NAME,WxH prog`,
 // GetSystemMetrics(SM_CXSCREEN/SM_CYSCREEN) gives W x H; the program inherits the

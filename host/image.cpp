@@ -1,5 +1,4 @@
-// Screen pictures: 32-bit pixels, PNG files through WIC, the capture of a window's
-// client area, and a per-pixel comparison.
+// Screen pictures: 32-bit pixels, PNG through WIC, window capture, per-pixel comparison.
 #include "image.h"
 
 #include <wincodec.h>
@@ -48,8 +47,9 @@ std::wstring Failure(const wchar_t* step, HRESULT hr) {
 }
 
 bool CreateFactory(Com<IWICImagingFactory>* factory, std::wstring* error) {
-  const HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                                      IID_IWICImagingFactory, reinterpret_cast<void**>(factory->out()));
+  const HRESULT hr =
+      CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                       IID_IWICImagingFactory, reinterpret_cast<void**>(factory->out()));
   if (FAILED(hr)) *error = Failure(L"creating the WIC imaging factory", hr);
   return SUCCEEDED(hr);
 }
@@ -59,7 +59,8 @@ bool CreateFactory(Com<IWICImagingFactory>* factory, std::wstring* error) {
 int ChannelDistance(uint32_t a, uint32_t b) {
   int largest = 0;
   for (int shift = 0; shift < 24; shift += 8) {
-    const int d = std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
+    const int d =
+        std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
     largest = std::max(largest, d);
   }
   return largest;
@@ -85,9 +86,11 @@ bool WritePng(const std::wstring& path, const Image& image, std::wstring* error)
   if (SUCCEEDED(hr)) hr = encoder->Initialize(stream.get(), WICBitmapEncoderNoCache);
   if (SUCCEEDED(hr)) hr = encoder->CreateNewFrame(frame.out(), properties.out());
   if (SUCCEEDED(hr)) hr = frame->Initialize(properties.get());
-  if (SUCCEEDED(hr)) hr = frame->SetSize(static_cast<UINT>(image.width), static_cast<UINT>(image.height));
+  if (SUCCEEDED(hr))
+    hr = frame->SetSize(static_cast<UINT>(image.width), static_cast<UINT>(image.height));
   if (SUCCEEDED(hr)) hr = frame->SetPixelFormat(&format);
-  if (SUCCEEDED(hr) && format != GUID_WICPixelFormat32bppBGRA) hr = WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT;
+  if (SUCCEEDED(hr) && format != GUID_WICPixelFormat32bppBGRA)
+    hr = WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT;
   if (SUCCEEDED(hr)) {
     hr = frame->WritePixels(static_cast<UINT>(image.height), stride,
                             stride * static_cast<UINT>(image.height),

@@ -1,5 +1,4 @@
-// Screen pictures: 32-bit pixels, PNG files through WIC, the capture of a window's
-// client area, and a per-pixel comparison.
+// Screen pictures: 32-bit pixels, PNG through WIC, window capture, per-pixel comparison.
 #pragma once
 
 #include <windows.h>
@@ -33,15 +32,15 @@ bool ReadPng(const std::wstring& path, Image* image, std::wstring* error);
 
 // Copies what the window's client area shows now, its child windows included, with
 // BitBlt from its DC; alpha set to 0xFF (GDI leaves it 0). The window must be
-// visible and on screen, and the display driver one that keeps pixels (not Wine's
-// null driver).
+// visible and on screen. Seen under Wine 8: works under Xvfb, and with the null
+// display driver too (the window surface keeps the pixels).
 bool CaptureClientArea(HWND window, Image* image, std::wstring* error);
 
 struct ImageDifference {
-  long count = 0;         // pixels that differ by more than the tolerance
-  RECT bounds = {};       // the smallest rectangle holding them
-  int largest = 0;        // the largest channel difference seen
-  POINT largestAt = {};   // where it is
+  long count = 0;        // pixels that differ by more than the tolerance
+  RECT bounds = {};      // the smallest rectangle holding them
+  int largest = 0;       // the largest channel difference seen
+  POINT largestAt = {};  // where it is
 };
 
 // Compares a and b (of one size) within region, clipped to the pictures.

@@ -1,5 +1,4 @@
-// The Today item entries in the registry: reading them, and writing and deleting
-// one as a device installer would.
+// The Today item entries in the registry: read, written as an installer would, deleted.
 #include "item_registry.h"
 
 #include <algorithm>
@@ -8,7 +7,9 @@
 
 namespace {
 
-std::wstring EntryPath(const std::wstring& name) { return std::wstring(kItemsKeyPath) + L"\\" + name; }
+std::wstring EntryPath(const std::wstring& name) {
+  return std::wstring(kItemsKeyPath) + L"\\" + name;
+}
 
 std::wstring ErrorText(DWORD code) { return L"error " + std::to_wstring(code); }
 
@@ -45,7 +46,8 @@ bool ItemNameOf(const std::wstring& path, std::wstring* name, std::wstring* erro
     return false;
   }
   // A data-file module handle is the mapped file's address with its low bits set.
-  const auto* base = reinterpret_cast<const BYTE*>(reinterpret_cast<ULONG_PTR>(data) & ~ULONG_PTR{3});
+  const auto* base =
+      reinterpret_cast<const BYTE*>(reinterpret_cast<ULONG_PTR>(data) & ~ULONG_PTR{3});
   const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
   const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
   if (dos->e_magic != IMAGE_DOS_SIGNATURE || nt->Signature != IMAGE_NT_SIGNATURE ||
@@ -169,9 +171,9 @@ bool RegisterItemDll(const std::wstring& dllPath, Registration* result, std::wst
   if (!existing) registration.order = next;
 
   HKEY key = nullptr;
-  const LONG status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, EntryPath(registration.name).c_str(), 0,
-                                      nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr,
-                                      &key, nullptr);
+  const LONG status =
+      RegCreateKeyExW(HKEY_LOCAL_MACHINE, EntryPath(registration.name).c_str(), 0, nullptr,
+                      REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr, &key, nullptr);
   if (status != ERROR_SUCCESS) {
     *error = L"cannot create the item entry HKEY_LOCAL_MACHINE\\" + EntryPath(registration.name) +
              L" (" + ErrorText(status) + L")";

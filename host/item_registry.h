@@ -1,5 +1,4 @@
-// The Today item entries in the registry: reading them, and writing and deleting
-// one as a device installer would.
+// The Today item entries in the registry: read, written as an installer would, deleted.
 #pragma once
 
 #include <windows.h>

@@ -1,5 +1,5 @@
-// png-compare: compares two pictures pixel by pixel, for snapshot tests against a
-// golden PNG. Exit 0 when they match, 1 when they differ, 2 on bad use.
+// png-compare: compares two PNG pictures pixel by pixel, for tests against a golden one.
+// Exit 0 when they match, 1 when they differ, 2 on bad use.
 #include <windows.h>
 
 #include <climits>

@@ -1,5 +1,5 @@
-// The Today screen: item windows of the plug-ins stacked in Order under a date header,
-// the height poll, the watermark, and the answers to the items' messages.
+// The Today screen window: plug-in items stacked in Order under a date line, on a watermark.
+// Also the height poll and the answers to the items' messages.
 #include "today_screen.h"
 
 #include <algorithm>
@@ -8,7 +8,7 @@
 namespace {
 
 constexpr wchar_t kScreenClass[] = L"TodayHostScreen";
-constexpr int kHeaderMargin = 6;                      // left and right of the date
+constexpr int kHeaderMargin = 6;                         // left and right of the date
 constexpr COLORREF kHeaderRule = RGB(0x7E, 0x98, 0xBE);  // the line under the header
 
 // Gradient ends and the lattice: every kLatticeStep pixels along both diagonals,
@@ -32,7 +32,8 @@ COLORREF WatermarkColour(int x, int y, int height) {
   const int span = std::max(height - 1, 1);
   int channel[3];
   for (int i = 0; i < 3; ++i) channel[i] = kTop[i] + (kBottom[i] - kTop[i]) * y / span;
-  const bool lattice = (x + y) % kLatticeStep == 0 || ((x - y) % kLatticeStep + kLatticeStep) % kLatticeStep == 0;
+  const bool lattice =
+      (x + y) % kLatticeStep == 0 || ((x - y) % kLatticeStep + kLatticeStep) % kLatticeStep == 0;
   if (lattice) {
     for (int& c : channel) c = std::max(c - kLatticeShade, 0);
   }
@@ -52,7 +53,8 @@ std::vector<RECT> StackItems(int width, int top, const std::vector<int>& heights
 
 std::wstring LongDateText(LCID locale, const SYSTEMTIME& date) {
   wchar_t text[128] = {};
-  if (!GetDateFormatW(locale, DATE_LONGDATE, &date, nullptr, text, static_cast<int>(std::size(text))))
+  if (!GetDateFormatW(locale, DATE_LONGDATE, &date, nullptr, text,
+                      static_cast<int>(std::size(text))))
     return L"";
   return text;
 }
@@ -145,8 +147,8 @@ bool TodayScreen::LoadItem(const ItemEntry& entry, std::wstring* error) {
     *error = L"cannot load " + entry.dll + L" (error " + std::to_wstring(GetLastError()) + L")";
     return false;
   }
-  auto initialize = reinterpret_cast<InitializeCustomItemProc>(
-      reinterpret_cast<void*>(GetProcAddress(module, MAKEINTRESOURCEA(kOrdinalInitializeCustomItem))));
+  auto initialize = reinterpret_cast<InitializeCustomItemProc>(reinterpret_cast<void*>(
+      GetProcAddress(module, MAKEINTRESOURCEA(kOrdinalInitializeCustomItem))));
   if (!initialize) {
     FreeLibrary(module);
     *error = entry.dll + L" does not export ordinal 240 (InitializeCustomItem)";
@@ -233,6 +235,7 @@ void TodayScreen::PaintHeader(HDC dc) const {
   SYSTEMTIME now;
   GetLocalTime(&now);
   const std::wstring date = LongDateText(LOCALE_USER_DEFAULT, now);
+  shownDate_ = date;
   RECT line = {kHeaderMargin, 0, size_.cx - kHeaderMargin, kHeaderHeight - 1};
   DrawTextW(dc, date.c_str(), -1, &line,
             DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
@@ -266,6 +269,17 @@ void TodayScreen::OnPaint() {
   EndPaint(window_, &ps);
 }
 
+void TodayScreen::OnTimer() {
+  Poll();
+  // Past midnight the header shows the new date.
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  if (LongDateText(LOCALE_USER_DEFAULT, now) != shownDate_) {
+    const RECT header = {0, 0, size_.cx, kHeaderHeight};
+    InvalidateRect(window_, &header, FALSE);
+  }
+}
+
 void TodayScreen::OnDestroy() {
   KillTimer(window_, kPollTimerId);
   for (const auto& item : items_) {
@@ -289,7 +303,7 @@ LRESULT CALLBACK TodayScreen::WindowProc(HWND window, UINT message, WPARAM wPara
       screen->OnPaint();
       return 0;
     case WM_TIMER:
-      if (wParam == kPollTimerId) screen->Poll();
+      if (wParam == kPollTimerId) screen->OnTimer();
       return 0;
     case WM_DESTROY:
       screen->OnDestroy();

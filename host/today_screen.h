@@ -1,5 +1,5 @@
-// The Today screen: item windows of the plug-ins stacked in Order under a date header,
-// the height poll, the watermark, and the answers to the items' messages.
+// The Today screen window: plug-in items stacked in Order under a date line, on a watermark.
+// Also the height poll and the answers to the items' messages.
 #pragma once
 
 #include <windows.h>
@@ -13,7 +13,7 @@
 
 constexpr UINT kPollPeriodMs = 2000;  // as the device shell polls
 constexpr UINT_PTR kPollTimerId = 1;
-constexpr int kHeaderHeight = 24;     // the date line, its rule included
+constexpr int kHeaderHeight = 24;  // the date line, its rule included
 // The theme's text colour: dark blue-black, reads well on the pale watermark.
 constexpr COLORREF kThemeTextColour = RGB(0x14, 0x24, 0x3C);
 
@@ -83,6 +83,7 @@ class TodayScreen {
   bool LoadItem(const ItemEntry& entry, std::wstring* error);
   void Layout();
   void PaintHeader(HDC dc) const;
+  void OnTimer();
 
   SIZE size_;
   HWND window_ = nullptr;
@@ -91,4 +92,5 @@ class TodayScreen {
   HGDIOBJ watermarkKept_ = nullptr;
   std::vector<std::unique_ptr<HostedItem>> items_;  // in Order; records stay put
   bool quitOnDestroy_ = false;
+  mutable std::wstring shownDate_;  // the date the header shows
 };

@@ -1,5 +1,5 @@
-// todayhost.exe: a Today screen for desktop Windows and Wine that loads Today item
-// plug-in DLLs as the device shell does; also registers and lists their entries.
+// todayhost.exe: a Today screen for desktop Windows and Wine that loads Today item plug-ins.
+// It loads them as the device shell does; it also registers and lists their entries.
 //
 // Under Xvfb (no window manager) the Wine prefix needs HKCU\Software\Wine\X11 Driver
 // "Managed" = "N", or every hide or destroy of a top-level window costs about 2 s;
@@ -19,7 +19,9 @@
 
 namespace {
 
-void Report(const std::wstring& message) { WriteStd(STD_ERROR_HANDLE, L"todayhost: " + message + L"\n"); }
+void Report(const std::wstring& message) {
+  WriteStd(STD_ERROR_HANDLE, L"todayhost: " + message + L"\n");
+}
 
 // Runs what is queued, without waiting for more.
 void PumpMessages() {
@@ -35,7 +37,8 @@ void PumpMessages() {
 }
 
 void PaintNow(HWND window) {
-  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  RedrawWindow(window, nullptr, nullptr,
+               RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   GdiFlush();
 }
 
@@ -46,8 +49,9 @@ bool WriteSnapshot(HWND window, const std::wstring& path) {
     Report(L"snapshot: " + error);
     return false;
   }
-  WriteStd(STD_OUTPUT_HANDLE, L"todayhost: snapshot " + path + L" (" + std::to_wstring(image.width) +
-                               L"x" + std::to_wstring(image.height) + L")\n");
+  WriteStd(STD_OUTPUT_HANDLE, L"todayhost: snapshot " + path + L" (" +
+                                  std::to_wstring(image.width) + L"x" +
+                                  std::to_wstring(image.height) + L")\n");
   return true;
 }
 
@@ -109,8 +113,8 @@ int RegisterCommand(const HostOptions& options) {
     return 1;
   }
   WriteStd(STD_OUTPUT_HANDLE, L"todayhost: registered item '" + registration.name + L"' (order " +
-                               std::to_wstring(registration.order) +
-                               (registration.options ? L", with options" : L"") + L")\n");
+                                  std::to_wstring(registration.order) +
+                                  (registration.options ? L", with options" : L"") + L")\n");
   return 0;
 }
 

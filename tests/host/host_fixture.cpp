@@ -1,5 +1,4 @@
-// Test support for the host's suites: paths of the test DLLs built beside the test
-// executable, and item entries written straight into the registry.
+// Test support for the host's suites: test DLL paths, item entries written to the registry.
 #include "host/host_fixture.h"
 
 #include "host/test_item.h"
@@ -13,7 +12,9 @@ std::wstring BesideTest(const wchar_t* file) {
   return folder + file;
 }
 
-std::wstring EntryPath(const std::wstring& name) { return std::wstring(kItemsKeyPath) + L"\\" + name; }
+std::wstring EntryPath(const std::wstring& name) {
+  return std::wstring(kItemsKeyPath) + L"\\" + name;
+}
 
 void WriteEntry(const std::wstring& name, const std::wstring& dll, DWORD type, DWORD enabled,
                 DWORD order) {

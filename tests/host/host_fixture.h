@@ -1,5 +1,4 @@
-// Test support for the host's suites: paths of the test DLLs built beside the test
-// executable, and item entries written straight into the registry.
+// Test support for the host's suites: test DLL paths, item entries written to the registry.
 #pragma once
 
 #include <windows.h>

@@ -1,5 +1,5 @@
-# The Today screen host's tests: the test item DLLs, the in-process suites, the
-# command-line script in a prefix of its own, and the one snapshot test under Xvfb.
+# The Today screen host's tests: item DLLs, in-process suites, command-line and pixel tests.
+# The command-line script runs in a prefix of its own; the one snapshot test under Xvfb.
 
 # The test item, once with its name and an options entry, once with neither.
 foreach(item host_test_item host_test_plain)

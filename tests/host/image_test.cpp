@@ -1,8 +1,7 @@
-// Pictures: PNG written and read back through WIC, and the per-pixel comparison that
-// png-compare reports.
-#include <gtest/gtest.h>
-
+// Tests of pictures: PNG through WIC, and the per-pixel comparison that png-compare reports.
 #include "image.h"
+
+#include <gtest/gtest.h>
 
 static std::ostream& operator<<(std::ostream& os, const RECT& r) {
   return os << "(" << r.left << "," << r.top << "," << r.right << "," << r.bottom << ")";
@@ -24,9 +23,10 @@ std::wstring TempPng(const wchar_t* stem) {
   return std::wstring(folder) + stem + std::to_wstring(GetCurrentProcessId()) + L".png";
 }
 
-TEST(ImageTest, PngKeepsEveryPixelAndTheSize) {
+TEST(HostImageTest, PngKeepsEveryPixelAndTheSize) {
   Image image = Filled(7, 5, 0xFF102030);
-  for (int i = 0; i < 35; ++i) image.pixels[i] = 0xFF000000u | (static_cast<uint32_t>(i) * 0x030507u);
+  for (int i = 0; i < 35; ++i)
+    image.pixels[i] = 0xFF000000u | (static_cast<uint32_t>(i) * 0x030507u);
   const std::wstring path = TempPng(L"image-test-");
   std::wstring error;
   ASSERT_TRUE(WritePng(path, image, &error)) << testing::PrintToString(error);
@@ -38,7 +38,7 @@ TEST(ImageTest, PngKeepsEveryPixelAndTheSize) {
   EXPECT_EQ(back.pixels, image.pixels);
 }
 
-TEST(ImageTest, PngErrorsNameTheFile) {
+TEST(HostImageTest, PngErrorsNameTheFile) {
   Image image;
   std::wstring error;
   EXPECT_FALSE(ReadPng(L"Z:\\no\\such\\picture.png", &image, &error));
@@ -47,7 +47,7 @@ TEST(ImageTest, PngErrorsNameTheFile) {
   EXPECT_NE(error.find(L"out.png"), std::wstring::npos) << testing::PrintToString(error);
 }
 
-TEST(ImageTest, CompareCountsPixelsBeyondTheToleranceWithinTheRegion) {
+TEST(HostImageTest, CompareCountsPixelsBeyondTheToleranceWithinTheRegion) {
   const Image a = Filled(10, 8, 0xFF808080);
   Image b = a;
   b.pixels[2 * 10 + 3] = 0xFF808085;  // (3,2): off by 5 in blue
@@ -79,7 +79,7 @@ TEST(ImageTest, CompareCountsPixelsBeyondTheToleranceWithinTheRegion) {
   }
 }
 
-TEST(ImageTest, ChannelDistanceIgnoresAlpha) {
+TEST(HostImageTest, ChannelDistanceIgnoresAlpha) {
   EXPECT_EQ(ChannelDistance(0x00102030, 0xFF102030), 0);
   EXPECT_EQ(ChannelDistance(0xFF102030, 0xFF112010), 0x20);
 }

@@ -1,5 +1,7 @@
-// The Today item entries: --register writes exactly the installer's entry, Order
-// grows, errors write nothing, --unregister deletes, and entries read back in Order.
+// Tests of the Today item entries: registering, unregistering, reading them back in Order.
+// --register writes exactly the installer's entry, Order grows, errors write nothing.
+#include "item_registry.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -7,7 +9,6 @@
 
 #include "host/host_fixture.h"
 #include "host/test_item.h"
-#include "item_registry.h"
 #include "support/registry_scope.h"
 
 namespace {
@@ -28,17 +29,21 @@ Value Read(const std::wstring& entry, const wchar_t* name) {
   return v;
 }
 
-std::string DwordBytes(DWORD value) { return std::string(reinterpret_cast<const char*>(&value), sizeof value); }
+std::string DwordBytes(DWORD value) {
+  return std::string(reinterpret_cast<const char*>(&value), sizeof value);
+}
 
 std::string StringBytes(const std::wstring& text) {
-  return std::string(reinterpret_cast<const char*>(text.c_str()), (text.size() + 1) * sizeof(wchar_t));
+  return std::string(reinterpret_cast<const char*>(text.c_str()),
+                     (text.size() + 1) * sizeof(wchar_t));
 }
 
 // The entry's value names, sorted, space-separated.
 std::wstring SortedValueNames(const std::wstring& entry) {
   std::wstring names = ValueNames(HKEY_LOCAL_MACHINE, EntryPath(entry).c_str()) + L" ";
   std::set<std::wstring> sorted;
-  for (size_t start = 0, space; (space = names.find(L' ', start)) != std::wstring::npos; start = space + 1)
+  for (size_t start = 0, space; (space = names.find(L' ', start)) != std::wstring::npos;
+       start = space + 1)
     sorted.insert(names.substr(start, space - start));
   std::wstring joined;
   for (const std::wstring& n : sorted) joined += (joined.empty() ? L"" : L" ") + n;
@@ -65,12 +70,9 @@ TEST_F(ItemRegistryTest, RegisterWritesTheInstallersEntry) {
     DWORD type;
     std::string bytes;
   } expected[] = {
-      {L"DLL", REG_SZ, StringBytes(TestItemDll())},
-      {L"Type", REG_DWORD, DwordBytes(4)},
-      {L"Enabled", REG_DWORD, DwordBytes(1)},
-      {L"Options", REG_DWORD, DwordBytes(1)},
-      {L"Order", REG_DWORD, DwordBytes(0)},
-      {L"Selectability", REG_DWORD, DwordBytes(0)},
+      {L"DLL", REG_SZ, StringBytes(TestItemDll())}, {L"Type", REG_DWORD, DwordBytes(4)},
+      {L"Enabled", REG_DWORD, DwordBytes(1)},       {L"Options", REG_DWORD, DwordBytes(1)},
+      {L"Order", REG_DWORD, DwordBytes(0)},         {L"Selectability", REG_DWORD, DwordBytes(0)},
   };
   for (const auto& e : expected) {
     const Value v = Read(kTestItemName, e.name);
@@ -117,8 +119,8 @@ TEST_F(ItemRegistryTest, EnablesAnEntryRegisteredAgain) {
 TEST_F(ItemRegistryTest, RefusesWhatIsNoTodayItemAndWritesNothing) {
   wchar_t folder[MAX_PATH];
   GetTempPathW(MAX_PATH, folder);
-  const std::wstring text = std::wstring(folder) + L"todayhost-test-" +
-                            std::to_wstring(GetCurrentProcessId()) + L".dll";
+  const std::wstring text =
+      std::wstring(folder) + L"todayhost-test-" + std::to_wstring(GetCurrentProcessId()) + L".dll";
   HANDLE file = CreateFileW(text.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   DWORD written;
   WriteFile(file, "not a program", 13, &written, nullptr);
@@ -185,7 +187,8 @@ TEST(ItemEntryTest, OnlyEnabledPluginItemsAreLoaded) {
   const struct {
     DWORD type, enabled;
     bool loadable;
-  } cases[] = {{4, 1, true}, {4, 2, true}, {4, 0, false}, {1, 1, false}, {0, 1, false}, {5, 1, false}};
+  } cases[] = {{4, 1, true},  {4, 2, true},  {4, 0, false},
+               {1, 1, false}, {0, 1, false}, {5, 1, false}};
   for (const auto& c : cases) {
     ItemEntry e;
     e.type = c.type;

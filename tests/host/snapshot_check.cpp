@@ -1,5 +1,5 @@
-// host_snapshot_check: reads todayhost's snapshot of the screen with the test item
-// alone on it and checks what is where. Usage: host_snapshot_check FILE.png
+// host_snapshot_check: checks todayhost's snapshot of the screen with the test item alone.
+// Usage: host_snapshot_check FILE.png
 #include <gtest/gtest.h>
 
 #include "host/test_item.h"
@@ -10,7 +10,8 @@ namespace {
 
 std::wstring snapshotPath;
 constexpr int kWidth = 240, kHeight = 320;
-constexpr int kItemTop = kHeaderHeight, kItemBottom = kHeaderHeight + static_cast<int>(kTestItemHeight);
+constexpr int kItemTop = kHeaderHeight,
+              kItemBottom = kHeaderHeight + static_cast<int>(kTestItemHeight);
 
 class SnapshotTest : public testing::Test {
  protected:
@@ -31,7 +32,8 @@ bool InRectangle(int x, int y) {
 TEST_F(SnapshotTest, HeaderShowsTheDateInTheTextColour) {
   int text = 0;
   for (int y = 0; y < kHeaderHeight - 1; ++y)
-    for (int x = 0; x < kWidth; ++x) text += ChannelDistance(image_.At(x, y), PixelOf(kThemeTextColour)) < 48;
+    for (int x = 0; x < kWidth; ++x)
+      text += ChannelDistance(image_.At(x, y), PixelOf(kThemeTextColour)) < 48;
   EXPECT_GT(text, 100) << "pixels of the date's text";
 }
 
@@ -51,7 +53,8 @@ TEST_F(SnapshotTest, EverythingElseBelowTheHeaderIsTheWatermarkInPlace) {
   for (int y = kHeaderHeight; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
       if (InRectangle(x, y)) continue;
-      if (image_.At(x, y) != PixelOf(WatermarkColour(x, y, kHeight)) && wrong++ == 0) first = {x, y};
+      if (image_.At(x, y) != PixelOf(WatermarkColour(x, y, kHeight)) && wrong++ == 0)
+        first = {x, y};
     }
   }
   EXPECT_EQ(wrong, 0) << "first at " << first.x << "," << first.y;

@@ -1,11 +1,12 @@
-// The host tests' own Today item: a child window that reports a fixed height once,
-// paints a rectangle in the host's text colour over the host's watermark, and counts
-// what the host does to it into the registry.
+// The host tests' own Today item DLL: a fixed height, a rectangle, counts in the registry.
+// Its child window reports its height once, paints a rectangle in the host's text
+// colour over the host's watermark, and counts what the host does to it.
+#include "host/test_item.h"
+
 #include <windows.h>
 
 #include <string>
 
-#include "host/test_item.h"
 #include "today/today_host.h"
 
 namespace {
@@ -25,12 +26,14 @@ std::wstring ReportPath(const std::wstring& name) {
 }
 
 void SetDword(const std::wstring& name, const wchar_t* value, DWORD data) {
-  RegSetKeyValueW(HKEY_CURRENT_USER, ReportPath(name).c_str(), value, REG_DWORD, &data, sizeof data);
+  RegSetKeyValueW(HKEY_CURRENT_USER, ReportPath(name).c_str(), value, REG_DWORD, &data,
+                  sizeof data);
 }
 
 DWORD GetDword(HKEY root, const std::wstring& path, const wchar_t* value, DWORD fallback) {
   DWORD data = 0, size = sizeof data;
-  if (RegGetValueW(root, path.c_str(), value, RRF_RT_REG_DWORD, nullptr, &data, &size) != ERROR_SUCCESS)
+  if (RegGetValueW(root, path.c_str(), value, RRF_RT_REG_DWORD, nullptr, &data, &size) !=
+      ERROR_SUCCESS)
     return fallback;
   return data;
 }
@@ -77,7 +80,8 @@ void RequestWatermark(HWND window, HDC dc) {
 }
 
 void PaintContent(HWND window, HDC dc) {
-  const auto colour = static_cast<COLORREF>(SendMessageW(GetParent(window), TODAYM_GETCOLOR, TODAYCOLOR_TEXT, 0));
+  const auto colour =
+      static_cast<COLORREF>(SendMessageW(GetParent(window), TODAYM_GETCOLOR, TODAYCOLOR_TEXT, 0));
   RECT r;
   GetClientRect(window, &r);
   InflateRect(&r, -kTestItemInset, -kTestItemInset);
@@ -98,8 +102,9 @@ LRESULT CALLBACK ItemWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
   auto* state = reinterpret_cast<ItemState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   switch (message) {
     case WM_NCCREATE:
-      SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(
-                                                   reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
+      SetWindowLongPtrW(
+          window, GWLP_USERDATA,
+          reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
       return DefWindowProcW(window, message, wParam, lParam);
     case WM_NCDESTROY:
       delete state;

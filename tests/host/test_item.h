@@ -1,10 +1,9 @@
-// The host tests' own Today item: its names, its height, and the registry values in
-// which it reports what the host did to it.
+// The host tests' own Today item: its names, its height and the registry values it reports in.
 #pragma once
 
 #include <windows.h>
 
-constexpr wchar_t kTestItemName[] = L"Host Test Item";   // string 1 of host_test_item.dll
+constexpr wchar_t kTestItemName[] = L"Host Test Item";    // string 1 of host_test_item.dll
 constexpr wchar_t kPlainItemName[] = L"host_test_plain";  // no string table: its file name
 constexpr DWORD kTestItemHeight = 40;  // reported unless the entry's TestHeight says otherwise
 constexpr int kTestItemInset = 8;      // the rectangle's distance from the window's edges

@@ -1,6 +1,8 @@
-// The Today screen in-process: which items load, ordinal 240 with the record and the
-// parent, stacking by Order at the reported heights, later height changes, failing
-// entries, taps, and the screen's answers and drawing.
+// Tests of the Today screen in-process: loading, stacking, polling, taps, answers, drawing.
+// Which items load, ordinal 240 with the record and the parent, stacking by Order at
+// the reported heights, later height changes, failing entries.
+#include "today_screen.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 #include "host/test_item.h"
 #include "image.h"
 #include "support/registry_scope.h"
-#include "today_screen.h"
 
 static bool operator==(const RECT& a, const RECT& b) { return EqualRect(&a, &b) != 0; }
 static std::ostream& operator<<(std::ostream& os, const RECT& r) {
@@ -125,8 +126,9 @@ TEST_F(TodayScreenTest, LoadsEnabledPluginItemsOnceWithTheirRecordAndTheScreenAs
     EXPECT_EQ(ItemReport(e.name, L"SeenParentIsScreen"), 1u);
     DWORD type;
     std::string bytes;
-    ASSERT_TRUE(ReadRaw(HKEY_CURRENT_USER, (std::wstring(kTestItemReportPath) + L"\\" + e.name).c_str(),
-                        L"SeenDll", &type, &bytes));
+    ASSERT_TRUE(ReadRaw(HKEY_CURRENT_USER,
+                        (std::wstring(kTestItemReportPath) + L"\\" + e.name).c_str(), L"SeenDll",
+                        &type, &bytes));
     EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(bytes.data())), e.dll);
 
     const HostedItem* item = screen_->FindItem(e.name);
@@ -189,7 +191,8 @@ TEST_F(TodayScreenTest, ReportsFailingEntriesByNameAndLoadsTheRest) {
                                       {L"item 'NoDll': ", L"no DLL value"}};
   for (size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(failures[i].rfind(expected[i][0], 0), 0u) << testing::PrintToString(failures[i]);
-    EXPECT_NE(failures[i].find(expected[i][1]), std::wstring::npos) << testing::PrintToString(failures[i]);
+    EXPECT_NE(failures[i].find(expected[i][1]), std::wstring::npos)
+        << testing::PrintToString(failures[i]);
   }
   ASSERT_EQ(screen_->items().size(), 1u);
   EXPECT_EQ(Placement(L"Good"), (RECT{0, kHeaderHeight, 240, kHeaderHeight + 40}));
@@ -219,8 +222,8 @@ TEST_F(TodayScreenTest, ReleasesItemWindowsAndDllsWithTheScreen) {
 }
 
 TEST_F(TodayScreenTest, AnswersADarkTextColourThatReadsOnTheWatermark) {
-  const auto colour = static_cast<COLORREF>(
-      SendMessageW(screen_->window(), TODAYM_GETCOLOR, TODAYCOLOR_TEXT, 0));
+  const auto colour =
+      static_cast<COLORREF>(SendMessageW(screen_->window(), TODAYM_GETCOLOR, TODAYCOLOR_TEXT, 0));
   EXPECT_EQ(colour, kThemeTextColour);
   for (int y : {0, 160, 319}) {
     const COLORREF ground = WatermarkColour(1, y, kScreen.cy);
@@ -232,14 +235,14 @@ TEST_F(TodayScreenTest, DrawsTheWatermarkUnderAnItemWhereTheItemSitsOnTheScreen)
   HWND child = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 100, 240, 40,
                                screen_->window(), nullptr, nullptr, nullptr);
   ASSERT_NE(child, nullptr);
-  const struct {
-    RECT rc;
-  } cases[] = {{{0, 0, 240, 40}}, {{10, 5, 50, 25}}};
+  const struct { RECT rc; } cases[] = {{{0, 0, 240, 40}}, {{10, 5, 50, 25}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.rc));
     Dib dib(240, 40);
     TODAYDRAWWATERMARKINFO info = {dib.dc(), c.rc, child};
-    EXPECT_NE(SendMessageW(screen_->window(), TODAYM_DRAWWATERMARK, 0, reinterpret_cast<LPARAM>(&info)), 0);
+    EXPECT_NE(
+        SendMessageW(screen_->window(), TODAYM_DRAWWATERMARK, 0, reinterpret_cast<LPARAM>(&info)),
+        0);
     int wrong = 0;
     POINT first = {-1, -1};
     for (int y = 0; y < 40; ++y) {
@@ -261,7 +264,8 @@ TEST_F(TodayScreenTest, PaintsTheWatermarkAndABoldDateLine) {
   screen_->PaintContent(dib.dc());
   int wrong = 0;
   for (int y = kHeaderHeight; y < kScreen.cy; ++y)
-    for (int x = 0; x < kScreen.cx; ++x) wrong += dib.At(x, y) != Rgb(WatermarkColour(x, y, kScreen.cy));
+    for (int x = 0; x < kScreen.cx; ++x)
+      wrong += dib.At(x, y) != Rgb(WatermarkColour(x, y, kScreen.cy));
   EXPECT_EQ(wrong, 0) << "pixels below the header that are not the watermark";
 
   int text = 0;
@@ -279,8 +283,9 @@ TEST(TodayScreenPartsTest, DateLineUsesTheLongDateFormat) {
   date.wMonth = 12;
   date.wDay = 22;
   date.wDayOfWeek = 2;
-  EXPECT_EQ(LongDateText(MAKELCID(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), SORT_DEFAULT), date),
-            L"Tuesday, December 22, 2026");
+  EXPECT_EQ(
+      LongDateText(MAKELCID(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), SORT_DEFAULT), date),
+      L"Tuesday, December 22, 2026");
 }
 
 TEST(TodayScreenPartsTest, StackItemsPlacesFullWidthRowsOneUnderAnother) {
@@ -305,7 +310,8 @@ TEST(TodayScreenPartsTest, WatermarkIsAPaleVerticalGradientWithAFaintLattice) {
             GetRValue(bottom) + GetGValue(bottom) + GetBValue(bottom));
   for (int y = 0; y < 320; y += 7) {
     uint32_t lightest = 0;
-    for (int x = 0; x < 240; ++x) lightest = std::max(lightest, PixelOf(WatermarkColour(x, y, 320)));
+    for (int x = 0; x < 240; ++x)
+      lightest = std::max(lightest, PixelOf(WatermarkColour(x, y, 320)));
     int lattice = 0;
     for (int x = 0; x < 240; ++x) {
       const int d = ChannelDistance(PixelOf(WatermarkColour(x, y, 320)), lightest);
