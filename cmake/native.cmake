@@ -22,6 +22,9 @@ endfunction()
 
 include(${PROJECT_SOURCE_DIR}/tests/tests.cmake)
 
+# The plug-in keeps to its static block: no heap use anywhere in its sources.
+add_test(NAME plugin_uses_no_heap COMMAND ${PROJECT_SOURCE_DIR}/tests/support/check-no-heap ${PROJECT_SOURCE_DIR}/src)
+
 find_package(benchmark REQUIRED)
 add_executable(tickerlet_bench bench/scanner_bench.cpp)
 target_link_libraries(tickerlet_bench PRIVATE tickerlet_core_plain benchmark::benchmark)

@@ -64,3 +64,9 @@ include(${PROJECT_SOURCE_DIR}/tests/tests.cmake)
 # Benchmark: RefreshItem beside bare WinINet GETs (scripts/bench-refresh runs it).
 add_executable(refresh_bench bench/refresh_bench.cpp)
 target_link_libraries(refresh_bench PRIVATE tickerlet_plugin)
+
+# Benchmarks of the Today item: painting, host start-up and working set (scripts/bench-today).
+add_executable(today_bench bench/today_bench.cpp)
+target_link_libraries(today_bench PRIVATE tickerlet_plugin psapi)
+target_link_options(today_bench PRIVATE -municode)
+add_executable(bare_window bench/bare_window.cpp)
