@@ -5,6 +5,7 @@
 
 #include "model/state.h"
 #include "model/text.h"
+#include "settings/registry_text.h"
 
 namespace {
 
@@ -18,23 +19,6 @@ static_assert(kPrefixLength == 81);
 
 constexpr int kDestinationCapacity = 100;  // 99 characters and the terminator
 
-// Reads a text value into buffer (capacity units, read limit 2 x capacity bytes). The
-// text is taken only when it ends with its terminator inside the buffer; stored bytes
-// that carry none get one when there is room. Returns the read's status, or
-// ERROR_MORE_DATA for a text with no room for its terminator.
-LONG ReadText(HKEY key, const wchar_t* name, wchar_t* buffer, DWORD capacity) {
-  DWORD size = capacity * 2;
-  const LONG status =
-      RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size);
-  if (status != ERROR_SUCCESS) return status;
-  const DWORD units = size / 2;
-  for (DWORD i = 0; i < units; ++i)
-    if (buffer[i] == 0) return ERROR_SUCCESS;
-  if (units >= capacity) return ERROR_MORE_DATA;
-  buffer[units] = 0;
-  return ERROR_SUCCESS;
-}
-
 }  // namespace
 
 int32_t ReadConnectionProxy() {
@@ -42,7 +26,7 @@ int32_t ReadConnectionProxy() {
   HKEY key = nullptr;
   LONG status = RegOpenKeyExW(HKEY_LOCAL_MACHINE, kCurrentNetworkKey, 0, KEY_READ, &key);
   if (status != ERROR_SUCCESS) return status;
-  status = ReadText(key, L"DestId", destinationText, kDestinationCapacity);
+  status = ReadRegistryText(key, L"DestId", destinationText, kDestinationCapacity);
   RegCloseKey(key);
   if (status != ERROR_SUCCESS) return status;
 
@@ -57,7 +41,7 @@ int32_t ReadConnectionProxy() {
   if (status != ERROR_SUCCESS) return status;
 
   wchar_t proxy[kProxyTextCapacity];
-  if (ReadText(key, L"Proxy", proxy, kProxyTextCapacity) == ERROR_SUCCESS)
+  if (ReadRegistryText(key, L"Proxy", proxy, kProxyTextCapacity) == ERROR_SUCCESS)
     CopyText(g.settings.proxyText, kProxyTextCapacity, reinterpret_cast<const char16_t*>(proxy));
 
   // Only a whole 32-bit number is taken.

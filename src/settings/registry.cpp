@@ -5,6 +5,7 @@
 
 #include "model/state.h"
 #include "model/text.h"
+#include "settings/registry_text.h"
 #include "today/layout.h"
 
 namespace {
@@ -36,24 +37,12 @@ void ReadNumber(HKEY key, const wchar_t* name, int32_t* field) {
     *field = static_cast<int32_t>(number);
 }
 
-// Reads at most the field's size in bytes and takes the text only when it ends with
-// its terminator inside the field; stored bytes that carry none get one when there is
-// room. The stored type is not looked at.
+// Takes the text only when it fits the field with its terminator.
 template <size_t N>
 void ReadText(HKEY key, const wchar_t* name, char16_t (&field)[N]) {
-  char16_t text[N];
-  DWORD size = sizeof text;
-  if (RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size) !=
-      ERROR_SUCCESS)
-    return;
-  const DWORD units = size / 2;
-  DWORD length = 0;
-  while (length < units && text[length]) ++length;
-  if (length == units) {
-    if (units >= N) return;
-    text[units] = 0;
-  }
-  CopyText(field, N, text);
+  wchar_t text[N];
+  if (ReadRegistryText(key, name, text, N) == ERROR_SUCCESS)
+    CopyText(field, N, reinterpret_cast<const char16_t*>(text));
 }
 
 void WriteNumber(HKEY key, const wchar_t* name, int32_t value) {
@@ -71,6 +60,19 @@ void WriteText(HKEY key, const wchar_t* name, const char16_t (&field)[N]) {
 }
 
 }  // namespace
+
+LONG ReadRegistryText(HKEY key, const wchar_t* name, wchar_t* buffer, DWORD capacity) {
+  DWORD size = capacity * 2;
+  const LONG status =
+      RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size);
+  if (status != ERROR_SUCCESS) return status;
+  const DWORD units = size / 2;
+  for (DWORD i = 0; i < units; ++i)
+    if (buffer[i] == 0) return ERROR_SUCCESS;
+  if (units >= capacity) return ERROR_MORE_DATA;
+  buffer[units] = 0;
+  return ERROR_SUCCESS;
+}
 
 void LoadSettings() {
   HKEY key = nullptr;
