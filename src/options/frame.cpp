@@ -1,5 +1,6 @@
-// The options dialog frame: CustomItemOptionsDlgProc (ordinal 241), its tab strip and
-// the twelve pages it creates, shows and copies back into the settings.
+// The options dialog frame: CustomItemOptionsDlgProc (ordinal 241) and its twelve pages.
+// It makes the dialog full-screen, fills the tab strip, creates, shows and commits the
+// pages, and saves the settings on every tab change and on OK.
 #include "options/frame.h"
 
 #include <commctrl.h>

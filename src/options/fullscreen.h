@@ -1,5 +1,5 @@
-// The full-screen dialog set-up of the device shell, as the options dialog calls it, done
-// on the desktop: the dialog covers its owner's screen and gets an OK button.
+// The full-screen dialog set-up (SHInitDialog) as our own desktop stand-in.
+// On the desktop the dialog covers its owner's screen and gets an OK button.
 #pragma once
 
 #include <windows.h>

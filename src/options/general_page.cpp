@@ -1,5 +1,4 @@
-// The General page, tab "About": the font size, and the uninstall button that removes
-// the plug-in's registry data.
+// The General page, tab "About": font size, and the uninstall button.
 #include "model/state.h"
 #include "options/frame.h"
 #include "options/page_lists.h"

@@ -1,5 +1,4 @@
-// The item pages, tabs "Item1" to "Item10": source, name, code, width and column of one
-// slot each.
+// The item pages, tabs "Item1" to "Item10": source, name, code, width and column of a slot.
 #include <iterator>
 
 #include "model/catalogue.h"

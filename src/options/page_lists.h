@@ -1,5 +1,5 @@
-// Drop-down lists of the option pages: entries appended in a fixed order, the position
-// of the chosen entry as the value.
+// Drop-down lists of the option pages, with the chosen entry's position as the value.
+// Entries are appended in a fixed order.
 #pragma once
 
 #include <windows.h>

@@ -1,5 +1,4 @@
-// The pages of the options dialog: their procedures and the rules that copy them into
-// the settings in memory.
+// The pages of the options dialog: their procedures and their commit rules.
 #pragma once
 
 #include <windows.h>

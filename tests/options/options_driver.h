@@ -1,5 +1,5 @@
-// Test support for the options dialog: runs it modally on the test's thread and drives
-// it from a second thread with the messages that a person's taps would cause.
+// Test support for the options dialog: a modal run driven from a second thread.
+// The driver sends the messages that a person's taps would cause.
 #pragma once
 
 #include <windows.h>
