@@ -55,7 +55,8 @@ bool ParseArguments(const std::vector<std::wstring>& args, HostOptions* options,
       continue;
     }
     const bool takesValue = option == L"--register" || option == L"--unregister" ||
-                            option == L"--snapshot" || option == L"--tap" || option == L"--screen";
+                            option == L"--snapshot" || option == L"--tap" || option == L"--screen" ||
+                            option == L"--options";
     if (!takesValue) {
       *error = L"unknown option " + option;
       return false;
@@ -70,8 +71,10 @@ bool ParseArguments(const std::vector<std::wstring>& args, HostOptions* options,
           option == L"--register" ? HostCommand::Register : HostCommand::Unregister;
       if (!SetCommand(&parsed, command, option, error)) return false;
       parsed.target = value;
-    } else if (option == L"--snapshot" || option == L"--tap") {
-      std::wstring& field = option == L"--snapshot" ? parsed.snapshotPath : parsed.tapName;
+    } else if (option == L"--snapshot" || option == L"--tap" || option == L"--options") {
+      std::wstring& field = option == L"--snapshot" ? parsed.snapshotPath
+                            : option == L"--tap"    ? parsed.tapName
+                                                    : parsed.optionsName;
       if (!field.empty()) {
         *error = option + L" given twice";
         return false;
@@ -89,9 +92,10 @@ bool ParseArguments(const std::vector<std::wstring>& args, HostOptions* options,
       screenGiven = true;
     }
   }
-  const bool showOptions = screenGiven || !parsed.snapshotPath.empty() || !parsed.tapName.empty();
+  const bool showOptions = screenGiven || !parsed.snapshotPath.empty() || !parsed.tapName.empty() ||
+                           !parsed.optionsName.empty();
   if (parsed.command != HostCommand::Show && showOptions) {
-    *error = L"--screen, --snapshot and --tap apply only when showing the screen";
+    *error = L"--screen, --snapshot, --tap and --options apply only when showing the screen";
     return false;
   }
   *options = parsed;
@@ -99,7 +103,7 @@ bool ParseArguments(const std::vector<std::wstring>& args, HostOptions* options,
 }
 
 const wchar_t* UsageText() {
-  return L"usage: todayhost [--screen WxH] [--tap NAME] [--snapshot FILE.png]\n"
+  return L"usage: todayhost [--screen WxH] [--tap NAME] [--options NAME] [--snapshot FILE.png]\n"
          L"       todayhost --register DLL | --unregister NAME | --list | --help\n"
          L"\n"
          L"Shows a Today screen that loads the Today item plug-ins listed under\n"
@@ -109,6 +113,10 @@ const wchar_t* UsageText() {
          L"                     display, todayhost reruns itself in a virtual desktop of\n"
          L"                     that size so that the items see it as the screen\n"
          L"  --tap NAME         taps the centre of item NAME once it is shown\n"
+         L"  --options NAME     opens item NAME's options dialog once it is shown (as the\n"
+         L"                     \"Settings\" soft key at the bottom of the screen does);\n"
+         L"                     when it ends the items are loaded anew; with --snapshot\n"
+         L"                     the snapshot is of the dialog, which is then closed\n"
          L"  --snapshot FILE    writes the screen as a PNG once the items are shown (and\n"
          L"                     tapped), then exits; run it with a display (e.g. under\n"
          L"                     xvfb-run) so that the items see the screen's size\n"

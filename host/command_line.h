@@ -16,6 +16,7 @@ struct HostOptions {
   std::wstring snapshotPath;  // --snapshot FILE.png; empty: stay on screen
   std::wstring tapName;       // --tap NAME; empty: no tap
   SIZE screen = {240, 320};   // --screen WxH
+  std::wstring optionsName;   // --options NAME; empty: no options dialog
 };
 
 // Parses the arguments after the program name. On a usage error returns false with

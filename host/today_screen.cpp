@@ -201,6 +201,84 @@ void TodayScreen::Layout() {
   RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
+void TodayScreen::ReloadItems() {
+  for (const auto& item : items_) {
+    if (IsWindow(item->window)) DestroyWindow(item->window);
+    auto initialize = reinterpret_cast<InitializeCustomItemProc>(reinterpret_cast<void*>(
+        GetProcAddress(item->module, MAKEINTRESOURCEA(kOrdinalInitializeCustomItem))));
+    item->record.cyp = 0;
+    item->height = 0;
+    item->window = initialize(&item->record, window_);
+    item->record.hwndCustom = item->window;
+  }
+  Layout();
+  Poll();
+}
+
+bool TodayScreen::RunOptions(const std::wstring& name, std::wstring* error) {
+  const HostedItem* item = FindItem(name);
+  if (!item) {
+    *error = L"no item named '" + name + L"' is on the screen";
+    return false;
+  }
+  auto procedure = reinterpret_cast<DLGPROC>(reinterpret_cast<void*>(
+      GetProcAddress(item->module, MAKEINTRESOURCEA(kOrdinalCustomItemOptions))));
+  HRSRC resource = FindResourceW(item->module, MAKEINTRESOURCEW(500), reinterpret_cast<LPCWSTR>(RT_DIALOG));
+  HGLOBAL loaded = resource ? LoadResource(item->module, resource) : nullptr;
+  auto templ = static_cast<LPCDLGTEMPLATEW>(loaded ? LockResource(loaded) : nullptr);
+  if (!procedure || !templ) {
+    *error = L"item '" + name + L"' has no options dialog (ordinal 241 and dialog 500)";
+    return false;
+  }
+  if (onOptionsShown_) SetTimer(window_, kOptionsShownTimerId, 200, nullptr);
+  DialogBoxIndirectParamW(item->module, templ, window_, procedure, 0);
+  KillTimer(window_, kOptionsShownTimerId);
+  ReloadItems();
+  return true;
+}
+
+// Polled by a timer until the dialog is on screen (under X11 it shows a little later).
+void TodayScreen::OnOptionsShown() {
+  // The dialog is this thread's visible dialog-class window that the screen owns (under
+  // X11 the screen also owns an IME window).
+  struct Search {
+    HWND owner, found;
+  } search = {window_, nullptr};
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND window, LPARAM lParam) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(lParam);
+        wchar_t name[8] = {};
+        GetClassNameW(window, name, 8);
+        if (GetWindow(window, GW_OWNER) != s->owner || !IsWindowVisible(window) ||
+            wcscmp(name, L"#32770") != 0)
+          return TRUE;
+        s->found = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  if (!search.found) return;
+  KillTimer(window_, kOptionsShownTimerId);
+  if (onOptionsShown_) onOptionsShown_(search.found);
+}
+
+// The soft key opens a menu of the items that have options; the chosen one's dialog runs.
+void TodayScreen::OnSoftKey(POINT at) {
+  HMENU menu = CreatePopupMenu();
+  UINT id = 1;
+  for (const auto& item : items_) {
+    AppendMenuW(menu, MF_STRING | (item->record.fOptions ? 0 : MF_GRAYED), id++, item->record.szName);
+  }
+  if (items_.empty()) AppendMenuW(menu, MF_STRING | MF_GRAYED, 0, L"(no items)");
+  ClientToScreen(window_, &at);
+  const UINT chosen = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_BOTTOMALIGN | TPM_NONOTIFY,
+                                                       at.x, at.y, 0, window_, nullptr));
+  DestroyMenu(menu);
+  if (chosen == 0 || chosen > items_.size()) return;
+  std::wstring error;
+  RunOptions(items_[chosen - 1]->record.szName, &error);
+}
+
 const HostedItem* TodayScreen::FindItem(const std::wstring& name) const {
   for (const auto& item : items_) {
     if (name == item->record.szName) return item.get();
@@ -222,6 +300,21 @@ bool TodayScreen::Tap(const std::wstring& name) {
 void TodayScreen::PaintContent(HDC dc) const {
   BitBlt(dc, 0, 0, size_.cx, size_.cy, watermarkDc_, 0, 0, SRCCOPY);
   PaintHeader(dc);
+  PaintSoftKey(dc);
+}
+
+// The bottom bar: "Settings" at its right, as the device's soft key.
+void TodayScreen::PaintSoftKey(HDC dc) const {
+  HBRUSH bar = CreateSolidBrush(kHeaderRule);
+  const RECT barRect = {0, size_.cy - kSoftKeyHeight, size_.cx, size_.cy};
+  FillRect(dc, &barRect, bar);
+  DeleteObject(bar);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, RGB(0xFF, 0xFF, 0xFF));
+  HGDIOBJ keptFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  RECT key = {kHeaderMargin, barRect.top, size_.cx - kHeaderMargin, barRect.bottom};
+  DrawTextW(dc, L"Settings", -1, &key, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  SelectObject(dc, keptFont);
 }
 
 void TodayScreen::PaintHeader(HDC dc) const {
@@ -304,7 +397,13 @@ LRESULT CALLBACK TodayScreen::WindowProc(HWND window, UINT message, WPARAM wPara
       return 0;
     case WM_TIMER:
       if (wParam == kPollTimerId) screen->OnTimer();
+      if (wParam == kOptionsShownTimerId) screen->OnOptionsShown();
       return 0;
+    case WM_LBUTTONUP: {
+      const POINT at = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+      if (at.y >= screen->size_.cy - kSoftKeyHeight) screen->OnSoftKey(at);
+      return 0;
+    }
     case WM_DESTROY:
       screen->OnDestroy();
       return 0;

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 constexpr UINT kPollPeriodMs = 2000;  // as the device shell polls
 constexpr UINT_PTR kPollTimerId = 1;
 constexpr int kHeaderHeight = 24;  // the date line, its rule included
+constexpr int kSoftKeyHeight = 18;  // the bottom bar with the "Settings" soft key
+constexpr UINT_PTR kOptionsShownTimerId = 2;
 // The theme's text colour: dark blue-black, reads well on the pale watermark.
 constexpr COLORREF kThemeTextColour = RGB(0x14, 0x24, 0x3C);
 
@@ -66,6 +69,20 @@ class TodayScreen {
   // so the item has handled both on return. False when no such item is loaded.
   bool Tap(const std::wstring& name);
 
+  // Runs the named item's options dialog as the device's Settings, Today, Items,
+  // Options does: template 500 of the item's DLL with its ordinal 241 as the dialog
+  // procedure and the screen as the owner; then reloads the items, as the Today screen
+  // does after its settings change. False, with a reason, when the item is not on the
+  // screen or has no options dialog.
+  bool RunOptions(const std::wstring& name, std::wstring* error);
+
+  // Called with the options dialog once it is on screen (for a snapshot of it).
+  void SetOnOptionsShown(std::function<void(HWND dialog)> shown) { onOptionsShown_ = std::move(shown); }
+
+  // Destroys every item window and creates it anew through ordinal 240 with the same
+  // record, then polls and lays out: each item reports its height again.
+  void ReloadItems();
+
   // Destroys the screen window on close and then ends the message loop.
   void SetQuitOnDestroy(bool quit) { quitOnDestroy_ = quit; }
 
@@ -83,7 +100,10 @@ class TodayScreen {
   bool LoadItem(const ItemEntry& entry, std::wstring* error);
   void Layout();
   void PaintHeader(HDC dc) const;
+  void PaintSoftKey(HDC dc) const;
   void OnTimer();
+  void OnOptionsShown();
+  void OnSoftKey(POINT at);
 
   SIZE size_;
   HWND window_ = nullptr;
@@ -92,5 +112,6 @@ class TodayScreen {
   HGDIOBJ watermarkKept_ = nullptr;
   std::vector<std::unique_ptr<HostedItem>> items_;  // in Order; records stay put
   bool quitOnDestroy_ = false;
+  std::function<void(HWND dialog)> onOptionsShown_;
   mutable std::wstring shownDate_;  // the date the header shows
 };

@@ -90,6 +90,23 @@ int ShowScreen(const HostOptions& options) {
     PumpMessages();
     screen.Poll();
   }
+  if (!options.optionsName.empty()) {
+    // With --snapshot the picture is of the dialog, which then closes unsaved.
+    bool written = false;
+    if (!options.snapshotPath.empty()) {
+      screen.SetOnOptionsShown([&](HWND dialog) {
+        PaintNow(dialog);
+        written = WriteSnapshot(dialog, options.snapshotPath);
+        PostMessageW(dialog, WM_CLOSE, 0, 0);
+      });
+    }
+    std::wstring error;
+    if (!screen.RunOptions(options.optionsName, &error)) {
+      Report(L"--options: " + error);
+      failed = true;
+    }
+    if (!options.snapshotPath.empty()) return written && !failed ? 0 : 1;
+  }
   if (!options.snapshotPath.empty()) {
     PumpMessages();
     PaintNow(screen.window());

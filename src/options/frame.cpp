@@ -75,6 +75,17 @@ void ShowPage(int tab) {
   UpdateWindow(frame.pageWindows[tab]);
 }
 
+// The pages, made last, lie above the tab strip and the OK button and as tall as the
+// screen would cover both; the two are raised above the pages, and the pages clipped
+// by them, so that the tabs and OK stay in sight and reachable.
+void KeepControlsAbovePages(HWND dialog) {
+  for (HWND page : frame.pageWindows)
+    SetWindowLongW(page, GWL_STYLE, GetWindowLongW(page, GWL_STYLE) | WS_CLIPSIBLINGS);
+  const HWND controls[] = {frame.tabControl, GetDlgItem(dialog, IDOK)};
+  for (HWND control : controls)
+    if (control) SetWindowPos(control, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
 void OnInitDialog(HWND dialog) {
   SHINITDLGINFO info = {SHIDIM_FLAGS, dialog,
                         SHIDIF_DONEBUTTON | SHIDIF_SIZEDLGFULLSCREEN | SHIDIF_SIPDOWN};
@@ -97,6 +108,7 @@ void OnInitDialog(HWND dialog) {
   if (g.lineCount == 0) LoadSettings();
   for (int tab = 0; tab < kPageCount; ++tab)
     frame.pageWindows[tab] = CreatePage(dialog, kPages[tab]);
+  KeepControlsAbovePages(dialog);
   // Read again; the pages keep what they were filled with.
   LoadSettings();
   ShowPage(kGeneralTab);

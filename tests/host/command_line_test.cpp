@@ -16,23 +16,26 @@ std::wstring Joined(const std::vector<std::wstring>& args) {
 
 struct Accepted {
   std::vector<std::wstring> args;
-  HostOptions options;  // command, target, snapshot, tap, screen
+  HostOptions options;  // command, target, snapshot, tap, screen, options
 };
 
 const Accepted kAccepted[] = {
-    {{}, {HostCommand::Show, L"", L"", L"", {240, 320}}},
-    {{L"--screen", L"480x640"}, {HostCommand::Show, L"", L"", L"", {480, 640}}},
-    {{L"--screen", L"1X1"}, {HostCommand::Show, L"", L"", L"", {1, 1}}},
+    {{}, {HostCommand::Show, L"", L"", L"", {240, 320}, L""}},
+    {{L"--screen", L"480x640"}, {HostCommand::Show, L"", L"", L"", {480, 640}, L""}},
+    {{L"--screen", L"1X1"}, {HostCommand::Show, L"", L"", L"", {1, 1}, L""}},
     {{L"--snapshot", L"out.png", L"--tap", L"Tickerlet"},
-     {HostCommand::Show, L"", L"out.png", L"Tickerlet", {240, 320}}},
-    {{L"--tap", L"日経 item"}, {HostCommand::Show, L"", L"", L"日経 item", {240, 320}}},
+     {HostCommand::Show, L"", L"out.png", L"Tickerlet", {240, 320}, L""}},
+    {{L"--tap", L"日経 item"}, {HostCommand::Show, L"", L"", L"日経 item", {240, 320}, L""}},
     {{L"--register", L"C:\\a b\\x.dll"},
-     {HostCommand::Register, L"C:\\a b\\x.dll", L"", L"", {240, 320}}},
+     {HostCommand::Register, L"C:\\a b\\x.dll", L"", L"", {240, 320}, L""}},
     {{L"--unregister", L"Tickerlet"},
-     {HostCommand::Unregister, L"Tickerlet", L"", L"", {240, 320}}},
-    {{L"--list"}, {HostCommand::List, L"", L"", L"", {240, 320}}},
-    {{L"--help"}, {HostCommand::Help, L"", L"", L"", {240, 320}}},
-    {{L"--snapshot", L"x.png", L"-h"}, {HostCommand::Help, L"", L"", L"", {240, 320}}},
+     {HostCommand::Unregister, L"Tickerlet", L"", L"", {240, 320}, L""}},
+    {{L"--list"}, {HostCommand::List, L"", L"", L"", {240, 320}, L""}},
+    {{L"--help"}, {HostCommand::Help, L"", L"", L"", {240, 320}, L""}},
+    {{L"--snapshot", L"x.png", L"-h"}, {HostCommand::Help, L"", L"", L"", {240, 320}, L""}},
+    {{L"--options", L"Tickerlet"}, {HostCommand::Show, L"", L"", L"", {240, 320}, L"Tickerlet"}},
+    {{L"--options", L"Tickerlet", L"--snapshot", L"d.png"},
+     {HostCommand::Show, L"", L"d.png", L"", {240, 320}, L"Tickerlet"}},
 };
 
 TEST(HostCommandLineTest, AcceptsEveryOption) {
@@ -47,6 +50,7 @@ TEST(HostCommandLineTest, AcceptsEveryOption) {
     EXPECT_EQ(options.tapName, c.options.tapName);
     EXPECT_EQ(options.screen.cx, c.options.screen.cx);
     EXPECT_EQ(options.screen.cy, c.options.screen.cy);
+    EXPECT_EQ(options.optionsName, c.options.optionsName);
   }
 }
 
@@ -72,6 +76,8 @@ const Rejected kRejected[] = {
     {{L"--list", L"--register", L"x.dll"}, L"cannot be combined"},
     {{L"--register", L"x.dll", L"--snapshot", L"a.png"}, L"apply only when showing"},
     {{L"--unregister", L"x", L"--screen", L"10x10"}, L"apply only when showing"},
+    {{L"--options"}, L"--options needs a value"},
+    {{L"--list", L"--options", L"Tickerlet"}, L"apply only when showing"},
 };
 
 TEST(HostCommandLineTest, RejectsBadArgumentsWithAReason) {

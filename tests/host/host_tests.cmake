@@ -21,9 +21,10 @@ tickerlet_test(host_tests
   tests/host/host_fixture.cpp
   tests/host/image_test.cpp
   tests/host/item_registry_test.cpp
+  tests/host/options_host_test.cpp
   tests/host/today_screen_test.cpp)
 target_link_libraries(host_tests PRIVATE todayhost_screen)
-add_dependencies(host_tests host_test_item host_test_plain host_test_noentry png-compare)
+add_dependencies(host_tests host_test_item host_test_plain host_test_noentry png-compare tickerlet)
 
 # Reads a snapshot and checks it against what the test item and the screen draw.
 add_executable(host_snapshot_check tests/host/snapshot_check.cpp)

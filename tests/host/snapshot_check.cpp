@@ -46,11 +46,12 @@ TEST_F(SnapshotTest, ItemRectangleIsInTheHostsTextColour) {
 }
 
 // Around the rectangle the item shows the host's watermark, at its place on the
-// screen, so item and screen join without a seam; below the item, the screen's.
+// screen, so item and screen join without a seam; below the item, the screen's, down
+// to the soft-key bar.
 TEST_F(SnapshotTest, EverythingElseBelowTheHeaderIsTheWatermarkInPlace) {
   int wrong = 0;
   POINT first = {-1, -1};
-  for (int y = kHeaderHeight; y < kHeight; ++y) {
+  for (int y = kHeaderHeight; y < kHeight - kSoftKeyHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
       if (InRectangle(x, y)) continue;
       if (image_.At(x, y) != PixelOf(WatermarkColour(x, y, kHeight)) && wrong++ == 0)

@@ -263,7 +263,7 @@ TEST_F(TodayScreenTest, PaintsTheWatermarkAndABoldDateLine) {
   Dib dib(kScreen.cx, kScreen.cy);
   screen_->PaintContent(dib.dc());
   int wrong = 0;
-  for (int y = kHeaderHeight; y < kScreen.cy; ++y)
+  for (int y = kHeaderHeight; y < kScreen.cy - kSoftKeyHeight; ++y)
     for (int x = 0; x < kScreen.cx; ++x)
       wrong += dib.At(x, y) != Rgb(WatermarkColour(x, y, kScreen.cy));
   EXPECT_EQ(wrong, 0) << "pixels below the header that are not the watermark";
@@ -275,6 +275,17 @@ TEST_F(TodayScreenTest, PaintsTheWatermarkAndABoldDateLine) {
   for (int x = 0; x < kScreen.cx; ++x)
     EXPECT_EQ(dib.At(x, kHeaderHeight - 1), dib.At(0, kHeaderHeight - 1)) << "the rule at x " << x;
   EXPECT_NE(dib.At(0, kHeaderHeight - 1), Rgb(WatermarkColour(0, kHeaderHeight - 1, kScreen.cy)));
+
+  // The soft-key bar: its own colour, with white text at its right.
+  int white = 0, whiteOnTheLeft = 0;
+  for (int y = kScreen.cy - kSoftKeyHeight; y < kScreen.cy; ++y)
+    for (int x = 0; x < kScreen.cx; ++x) {
+      const bool isWhite = dib.At(x, y) == Rgb(RGB(0xFF, 0xFF, 0xFF));
+      white += isWhite;
+      whiteOnTheLeft += isWhite && x < kScreen.cx / 2;
+    }
+  EXPECT_GT(white, 20) << "the \"Settings\" label";
+  EXPECT_EQ(whiteOnTheLeft, 0);
 }
 
 TEST(TodayScreenPartsTest, DateLineUsesTheLongDateFormat) {

@@ -89,6 +89,17 @@ TEST_F(FrameTest, CoversItsOwnerWithTwelveTabsAndShowsTheGeneralPage) {
     EXPECT_LT(r.top, client.bottom / 8) << "at the top";
     EXPECT_GT(r.left, client.right / 2) << "at the right";
     EXPECT_EQ(GetWindow(dialog, GW_CHILD), ok) << "first in z-order";
+
+    // The tab strip and OK stay in sight and reachable: above the pages, which are
+    // clipped by them, although the pages are as tall as the screen.
+    const HWND controls[] = {strip, ok};
+    for (HWND control : controls) {
+      const RECT c = RectIn(dialog, control);
+      const POINT centre = {(c.left + c.right) / 2, (c.top + c.bottom) / 2};
+      EXPECT_EQ(ChildWindowFromPointEx(dialog, centre, CWP_SKIPINVISIBLE), control) << ClassOf(control);
+    }
+    for (int tab = 0; tab < kTabCount; ++tab)
+      EXPECT_TRUE(GetWindowLongW(PageOfTab(dialog, tab), GWL_STYLE) & WS_CLIPSIBLINGS) << "tab " << tab;
     SendMessageW(dialog, WM_CLOSE, 0, 0);
   });
   EXPECT_EQ(result, 0);
