@@ -39,3 +39,4 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
 endif()
 
 add_subdirectory(server)  # quote-server: the stand-in quote sites, and its tests
+add_subdirectory(tools/recipe)  # tickerlet-recipe, the catalogue's recipe tool

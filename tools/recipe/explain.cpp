@@ -1,0 +1,362 @@
+// explain: records the walk's hooks chunk by chunk and tells them for a terminal or JSON.
+#include "explain.h"
+
+#include <cstdio>
+
+#include "json.h"
+#include "page_walk.h"
+
+namespace recipe {
+
+namespace {
+
+constexpr char16_t kUntouched = u'\uFFFF';  // a field no conversion has written
+
+// Records every hook of the walk at page offsets; checks after each chunk whether the
+// conversion wrote the fields (it leaves them as they were for bytes it rejects).
+class ExplainObserver {
+ public:
+  ExplainObserver(Explanation& e, char16_t* value, char16_t* change) : e_(e), value_(value), change_(change) {}
+
+  void BeginChunk(size_t, uint32_t start) {
+    e_.chunks.emplace_back();
+    e_.chunks.back().start = start;
+    base_ = start;
+    value_[0] = change_[0] = kUntouched;
+    value_[1] = change_[1] = 0;
+  }
+  void EndChunk(bool) {
+    ChunkWalk& w = e_.chunks.back();
+    w.valueRejected = w.value && value_[0] == kUntouched && value_[1] == 0;
+    w.changeRejected = w.change && change_[0] == kUntouched && change_[1] == 0;
+  }
+
+  void Counted(ScanState state, uint32_t offset, int32_t count) {
+    Add({Step::Counted, state, base_ + offset, count});
+  }
+  void Entered(ScanState state, uint32_t offset) { Add({Step::Entered, state, base_ + offset}); }
+  void Cut(bool isChange, uint32_t start, uint32_t length, uint32_t kept) {
+    Step s{Step::Cut, isChange ? SeekChangeTagEnd : SeekValueTagEnd, base_ + start};
+    s.isChange = isChange;
+    s.length = length;
+    s.kept = kept;
+    Add(s);
+    (isChange ? e_.chunks.back().change : e_.chunks.back().value) = CutNumber{base_ + start, length, kept, false};
+  }
+  void NoChange(uint32_t offset) {
+    Add({Step::NoChange, SeekChangeTagEnd, base_ + offset});
+    e_.chunks.back().change = CutNumber{base_ + offset, 1, scan_detail::KeptBytes(1, e_.recipe.cap), true};
+  }
+  void RanOut(ScanState state, uint32_t offset) { Add({Step::RanOut, state, base_ + offset}); }
+
+ private:
+  void Add(const Step& s) { e_.chunks.back().steps.push_back(s); }
+  Explanation& e_;
+  char16_t* value_;
+  char16_t* change_;
+  uint32_t base_ = 0;
+};
+
+int32_t OrdinalOf(const Recipe& r, ScanState state) {
+  switch (state) {
+    case SeekAnchor: return r.ordinals[0];
+    case SeekValueCell: return r.ordinals[1];
+    case SeekValueTagEnd: return r.ordinals[2];
+    case SeekChangeCell: return r.ordinals[3];
+    case SeekChangeTagEnd: return r.ordinals[4];
+    default: return 0;
+  }
+}
+
+// How far a stop got, for picking the chunk where a broken row stopped.
+int Progress(Stop stop) {
+  switch (stop) {
+    case Stop::AnchorCount: return 0;
+    case Stop::ValueCellCount: return 1;
+    case Stop::ValueTagEndCount: return 2;
+    case Stop::BeforeValue: return 3;
+    case Stop::ChangeCellCount: return 4;
+    case Stop::ChangeTagEndCount: return 5;
+    case Stop::BeforeChange: return 6;
+    case Stop::Complete:
+    case Stop::NoChange: return 7;
+  }
+  return 0;
+}
+
+// The stop of a chunk from its steps: the last state entered and its count, unless a
+// number was cut, ran out or the "-" case came.
+void Conclude(ChunkWalk& w, const Recipe& r) {
+  ScanState state = SeekAnchor;
+  int32_t count = 0;
+  bool ranOutValue = false, ranOutChange = false, dash = false;
+  for (const Step& s : w.steps) {
+    switch (s.kind) {
+      case Step::Counted: count = s.count; break;
+      case Step::Entered:
+        state = s.state;
+        count = 0;
+        break;
+      case Step::RanOut: (s.state == SeekValueTagEnd ? ranOutValue : ranOutChange) = true; break;
+      case Step::NoChange: dash = true; break;
+      case Step::Cut: break;
+    }
+  }
+  w.stoppedIn = state;
+  w.counted = count;
+  w.ordinal = OrdinalOf(r, state);
+  if (dash) {
+    w.stop = Stop::NoChange;
+  } else if (ranOutValue) {
+    w.stop = Stop::BeforeValue;
+  } else if (ranOutChange) {
+    w.stop = Stop::BeforeChange;
+  } else if (w.change || (w.value && !r.seeksChange)) {
+    w.stop = Stop::Complete;
+  } else {
+    switch (state) {
+      case SeekAnchor: w.stop = Stop::AnchorCount; break;
+      case SeekValueCell: w.stop = Stop::ValueCellCount; break;
+      case SeekValueTagEnd: w.stop = Stop::ValueTagEndCount; break;
+      case SeekChangeCell: w.stop = Stop::ChangeCellCount; break;
+      default: w.stop = Stop::ChangeTagEndCount; break;
+    }
+  }
+}
+
+std::string Quoted(std::string_view bytes) { return "\"" + Escaped(bytes) + "\""; }
+
+std::string Where(const PageText& page, uint32_t offset) {
+  const PageText::Position p = page.PositionOf(offset);
+  char text[80];
+  std::snprintf(text, sizeof text, "at %u (line %u, col %u)", offset, p.line, p.column);
+  return text;
+}
+
+std::string Printf(const char* format, auto... args) {
+  char text[256];
+  std::snprintf(text, sizeof text, format, args...);
+  return text;
+}
+
+// The token a counted step looks at: the anchor's six bytes, "<td" or '>'.
+uint32_t TokenLength(ScanState state) {
+  return state == SeekAnchor ? 6 : state == SeekValueCell || state == SeekChangeCell ? 3 : 1;
+}
+
+// The bytes the forward move passed over: from after the tag end it counted to the number.
+std::string Skipped(const PageText& page, const ChunkWalk& w, const CutNumber& n, bool isChange) {
+  uint32_t from = w.start;
+  const ScanState tagEnd = isChange ? SeekChangeTagEnd : SeekValueTagEnd;
+  for (const Step& s : w.steps)
+    if (s.kind == Step::Counted && s.state == tagEnd && s.offset < n.start) from = s.offset + 1;
+  return page.bytes().substr(from, n.start - from);
+}
+
+std::string Shortened(const std::string& bytes, size_t most = 40) {
+  return bytes.size() <= most ? bytes : bytes.substr(0, most / 2) + "..." + bytes.substr(bytes.size() - most / 2);
+}
+
+std::string CutBytes(const PageText& page, const CutNumber& n) {
+  return n.dash ? std::string("-").substr(0, n.kept) : page.bytes().substr(n.start, n.kept);
+}
+
+}  // namespace
+
+const char* StopName(Stop stop) {
+  switch (stop) {
+    case Stop::Complete: return "complete";
+    case Stop::NoChange: return "no_change";
+    case Stop::AnchorCount: return "anchor_count";
+    case Stop::ValueCellCount: return "value_cell_count";
+    case Stop::ValueTagEndCount: return "value_tag_end_count";
+    case Stop::ChangeCellCount: return "change_cell_count";
+    case Stop::ChangeTagEndCount: return "change_tag_end_count";
+    case Stop::BeforeValue: return "before_value";
+    case Stop::BeforeChange: return "before_change";
+  }
+  return "?";
+}
+
+const char* StateLabel(ScanState state) {
+  switch (state) {
+    case SeekAnchor: return "anchor";
+    case SeekValueCell: return "value cell";
+    case SeekValueTagEnd: return "value tag end";
+    case SeekChangeCell: return "change cell";
+    case SeekChangeTagEnd: return "change tag end";
+    case ChangeDone: return "change done";
+    case ValueOnlyDone: return "value done";
+  }
+  return "?";
+}
+
+Explanation Explain(const PageText& page, const Recipe& recipe) {
+  Explanation e;
+  e.recipe = recipe;
+  char16_t value[kShortTextCapacity] = {}, change[kShortTextCapacity] = {};
+  ExplainObserver observer(e, value, change);
+  WalkChunks(page, recipe, value, change, observer);
+  e.unreadChunks = page.ChunkCount() - e.chunks.size();
+  int best = -1;
+  for (size_t k = 0; k < e.chunks.size(); ++k) {
+    ChunkWalk& w = e.chunks[k];
+    w.length = page.ChunkLength(k);
+    Conclude(w, recipe);
+    if (w.value && !w.valueRejected) {
+      e.value = CutBytes(page, *w.value);
+      e.valueChunk = k;
+    }
+    if (w.change && !w.changeRejected) {
+      e.change = CutBytes(page, *w.change);
+      e.changeChunk = k;
+    }
+    e.complete = e.complete || Completes(w.stop);
+    if (Progress(w.stop) >= best) {
+      best = Progress(w.stop);
+      e.furthestChunk = k;
+    }
+  }
+  return e;
+}
+
+std::string StopReason(const ChunkWalk& w, const Recipe& r) {
+  const char* kThings[] = {"anchors", "value cells", "value tag ends", "change cells", "change tag ends"};
+  const char* what = kThings[0];
+  switch (w.stop) {
+    case Stop::Complete: return r.seeksChange ? "value and change cut" : "value cut";
+    case Stop::NoChange: return "the change cell holds no number: the change reads \"-\" and reading stops";
+    case Stop::BeforeValue: return "the chunk ended before the value's first digit or '.'";
+    case Stop::BeforeChange: return "the chunk ended before the change's first digit, sign or '.'";
+    case Stop::AnchorCount: what = r.kind == TradeLabelAnchor ? "\"Last T\" anchors" : "<table anchors"; break;
+    case Stop::ValueCellCount: what = kThings[1]; break;
+    case Stop::ValueTagEndCount: what = kThings[2]; break;
+    case Stop::ChangeCellCount: what = kThings[3]; break;
+    case Stop::ChangeTagEndCount: what = kThings[4]; break;
+  }
+  std::string reason = Printf("the chunk ended after %d of %d %s", w.counted, w.ordinal, what);
+  if (w.ordinal <= 0) reason += " (an ordinal below 1 is never reached)";
+  return reason;
+}
+
+std::string RecipeText(const Recipe& r) {
+  std::string text = Printf("%s anchor %d, value cell %d, value tag end %d", r.kind == TradeLabelAnchor ? "\"Last T\"" : "<table",
+                            r.ordinals[0], r.ordinals[1], r.ordinals[2]);
+  if (r.seeksChange) text += Printf(", change cell %d, change tag end %d", r.ordinals[3], r.ordinals[4]);
+  text += Printf("; cap %d", r.cap);
+  text += r.seeksChange ? "; seeks the change" : "; value only";
+  return text;
+}
+
+std::string ExplanationText(const PageText& page, const Explanation& e) {
+  const Recipe& r = e.recipe;
+  std::string out = "recipe: " + RecipeText(r) + "\n";
+  out += Printf("page: %zu bytes in %zu chunk%s of at most %u\n", page.size(), page.ChunkCount(),
+                page.ChunkCount() == 1 ? "" : "s", kPageChunkMax);
+  for (size_t k = 0; k < e.chunks.size(); ++k) {
+    const ChunkWalk& w = e.chunks[k];
+    out += Printf("chunk %zu (bytes %u-%u):\n", k + 1, w.start, w.start + w.length - (w.length ? 1 : 0));
+    for (const Step& s : w.steps) {
+      if (s.kind == Step::Counted) {
+        const PageText::Position p = page.PositionOf(s.offset);
+        const int32_t ordinal = OrdinalOf(r, s.state);
+        out += Printf("  %-14s %4d of %-4d at %7u  line %5u col %4u  ", StateLabel(s.state), s.count, ordinal,
+                      s.offset, p.line, p.column);
+        out += FramedExcerpt(page.ExcerptAt(s.offset, TokenLength(s.state))) + "\n";
+      } else if (s.kind == Step::Cut) {
+        const CutNumber n{s.offset, s.length, s.kept, false};
+        const std::string cut = page.bytes().substr(s.offset, s.length);
+        out += Printf("  %-14s ", s.isChange ? "change" : "value") + Quoted(cut.substr(0, s.kept)) + " " +
+               Where(page, s.offset) + Printf(": %u byte%s up to %s, the cap %d keeps %u", s.length,
+                                              s.length == 1 ? "" : "s", s.isChange ? "'<' or '('" : "'<'", r.cap, s.kept);
+        if (s.kept < s.length) out += ", drops " + Quoted(Shortened(cut.substr(s.kept)));
+        const std::string skipped = Skipped(page, w, n, s.isChange);
+        if (!skipped.empty()) out += "; passed over " + Quoted(Shortened(skipped));
+        out += "\n";
+        if (s.isChange ? w.changeRejected : w.valueRejected)
+          out += "                 the text conversion rejects these bytes: the field keeps its earlier text\n";
+      } else if (s.kind == Step::NoChange) {
+        out += "  no change      second tag " + Where(page, s.offset) + "  " +
+               FramedExcerpt(page.ExcerptAt(s.offset, 1)) + "\n";
+      }
+    }
+    out += std::string("  ") + (Completes(w.stop) ? "done: " : "stopped: ") + StopReason(w, r) + "\n";
+  }
+  if (e.unreadChunks == 1)
+    out += Printf("chunk %zu not read: reading stopped after the \"-\" case\n", e.chunks.size() + 1);
+  else if (e.unreadChunks > 1)
+    out += Printf("chunks %zu-%zu not read: reading stopped after the \"-\" case\n", e.chunks.size() + 1,
+                  e.chunks.size() + e.unreadChunks);
+  if (page.size() == 0) out += "the page is empty: the plug-in reads no chunk\n";
+  out += "result: value " + (e.value ? Quoted(*e.value) + Printf(" (chunk %zu)", *e.valueChunk + 1) : "not cut");
+  if (r.seeksChange)
+    out += ", change " + (e.change ? Quoted(*e.change) + Printf(" (chunk %zu)", *e.changeChunk + 1) : "not cut");
+  out += e.complete ? "; the recipe completes\n" : "; the recipe completes in no chunk: the slot keeps its old texts\n";
+  return out;
+}
+
+void RecipeJson(JsonWriter& json, const Recipe& r) {
+  json.BeginObject().Key("kind").String(KindName(r.kind)).Key("ordinals").BeginArray();
+  for (int32_t o : r.ordinals) json.Int(o);
+  json.EndArray().Key("cap").Int(r.cap).Key("seeks_change").Bool(r.seeksChange).EndObject();
+}
+
+void ExplanationJson(JsonWriter& json, const PageText& page, const Explanation& e) {
+  const Recipe& r = e.recipe;
+  auto position = [&](uint32_t offset) {
+    const PageText::Position p = page.PositionOf(offset);
+    json.Key("offset").Int(offset).Key("line").Int(p.line).Key("column").Int(p.column);
+  };
+  json.Key("recipe");
+  RecipeJson(json, r);
+  json.Key("bytes").Int(static_cast<int64_t>(page.size())).Key("chunks").BeginArray();
+  for (size_t k = 0; k < e.chunks.size(); ++k) {
+    const ChunkWalk& w = e.chunks[k];
+    json.BeginObject().Key("index").Int(static_cast<int64_t>(k + 1)).Key("start").Int(w.start).Key("length").Int(w.length);
+    json.Key("steps").BeginArray();
+    for (const Step& s : w.steps) {
+      if (s.kind == Step::Counted) {
+        const PageText::Excerpt x = page.ExcerptAt(s.offset, TokenLength(s.state));
+        json.BeginObject().Key("step").String("count").Key("state").String(StateLabel(s.state));
+        json.Key("count").Int(s.count).Key("ordinal").Int(OrdinalOf(r, s.state));
+        position(s.offset);
+        json.Key("excerpt").BeginObject().Key("before").Bytes(x.before).Key("token").Bytes(x.token);
+        json.Key("after").Bytes(x.after).EndObject().EndObject();
+      } else if (s.kind == Step::Cut) {
+        const std::string cut = page.bytes().substr(s.offset, s.length);
+        json.BeginObject().Key("step").String("cut").Key("part").String(s.isChange ? "change" : "value");
+        position(s.offset);
+        json.Key("length").Int(s.length).Key("kept").Int(s.kept);
+        json.Key("kept_bytes").Bytes(cut.substr(0, s.kept)).Key("dropped_bytes").Bytes(cut.substr(s.kept));
+        json.Key("passed_over").Bytes(Skipped(page, w, CutNumber{s.offset, s.length, s.kept, false}, s.isChange));
+        json.Key("rejected").Bool(s.isChange ? w.changeRejected : w.valueRejected).EndObject();
+      } else if (s.kind == Step::NoChange) {
+        json.BeginObject().Key("step").String("no_change");
+        position(s.offset);
+        json.EndObject();
+      } else if (s.kind == Step::RanOut) {
+        json.BeginObject().Key("step").String("ran_out").Key("part").String(s.state == SeekChangeTagEnd ? "change" : "value");
+        position(s.offset);
+        json.EndObject();
+      }
+    }
+    json.EndArray().Key("stop").String(StopName(w.stop)).Key("reason").String(StopReason(w, r));
+    if (!Completes(w.stop)) {
+      json.Key("stopped_in").String(StateLabel(w.stoppedIn)).Key("counted").Int(w.counted).Key("ordinal").Int(w.ordinal);
+    }
+    json.EndObject();
+  }
+  json.EndArray().Key("unread_chunks").Int(static_cast<int64_t>(e.unreadChunks));
+  json.Key("complete").Bool(e.complete);
+  json.Key("value");
+  e.value ? json.Bytes(*e.value) : json.Null();
+  json.Key("change");
+  e.change ? json.Bytes(*e.change) : json.Null();
+  if (!e.complete && !e.chunks.empty()) {
+    const ChunkWalk& w = e.chunks[e.furthestChunk];
+    json.Key("stopped").BeginObject().Key("chunk").Int(static_cast<int64_t>(e.furthestChunk + 1));
+    json.Key("stop").String(StopName(w.stop)).Key("reason").String(StopReason(w, r)).EndObject();
+  }
+}
+
+}  // namespace recipe

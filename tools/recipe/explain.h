@@ -1,0 +1,90 @@
+// explain: the plug-in's walk over a page, step by step — every anchor, <td and '>' that
+// counts, the value and change cut, or where and why each chunk's walk stopped.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "page_text.h"
+#include "recipe.h"
+#include "retrieval/scan_walk.h"
+
+namespace recipe {
+
+// One hook call of the walk, at a page offset.
+struct Step {
+  enum Kind { Counted, Entered, Cut, NoChange, RanOut } kind;
+  ScanState state = SeekAnchor;  // Counted, Entered, RanOut
+  uint32_t offset = 0;
+  int32_t count = 0;             // Counted: the new count in state
+  bool isChange = false;         // Cut
+  uint32_t length = 0, kept = 0; // Cut: bytes up to the end mark, and kept of them
+};
+
+// How one chunk's walk ended.
+enum class Stop {
+  Complete,          // the value, and the change when sought, were cut
+  NoChange,          // the change cell held no number: the change became "-", reading stopped
+  AnchorCount,       // the chunk ended before the anchor ordinal was reached
+  ValueCellCount,    //   ... before the value cell ordinal
+  ValueTagEndCount,  //   ... before the value tag end ordinal
+  ChangeCellCount,   //   ... before the change cell ordinal
+  ChangeTagEndCount, //   ... before the change tag end ordinal
+  BeforeValue,       // the chunk ended before the value's first digit or '.'
+  BeforeChange,      // the chunk ended before the change's first digit, sign or '.'
+};
+const char* StopName(Stop stop);  // "complete", "no_change", "anchor_count", ...
+// Whether the walk got the row its texts: the value, and the change or "-" when sought.
+inline bool Completes(Stop stop) { return stop == Stop::Complete || stop == Stop::NoChange; }
+
+// A number cut from a page.
+struct CutNumber {
+  uint32_t start = 0;   // page offset of its first byte
+  uint32_t length = 0;  // bytes up to its end mark ('<', or '(' for a change) or the chunk's end
+  uint32_t kept = 0;    // bytes the cap keeps
+  bool dash = false;    // the change's "-" of an empty change cell (start: the second tag)
+};
+
+struct ChunkWalk {
+  uint32_t start = 0, length = 0;
+  std::vector<Step> steps;
+  Stop stop = Stop::AnchorCount;
+  ScanState stoppedIn = SeekAnchor;  // count stops: the state and what it had counted
+  int32_t counted = 0;
+  int32_t ordinal = 0;               // count stops: the ordinal it was counting to
+  std::optional<CutNumber> value, change;
+  // The cut bytes the text conversion rejected: the field kept its earlier text.
+  bool valueRejected = false, changeRejected = false;
+};
+
+struct Explanation {
+  Recipe recipe;
+  std::vector<ChunkWalk> chunks;  // the chunks read
+  size_t unreadChunks = 0;        // chunks after a "-" case, never read
+  // The slot's texts after the page: from the last chunk that wrote each; nothing when
+  // no chunk did (the slot keeps its old text).
+  std::optional<std::string> value, change;
+  std::optional<size_t> valueChunk, changeChunk;  // index of the chunk that wrote them
+  bool complete = false;                          // some chunk's walk completes
+  // The chunk whose walk got furthest (the last of equals): where a broken row stopped.
+  size_t furthestChunk = 0;
+};
+
+Explanation Explain(const PageText& page, const Recipe& recipe);
+
+// The one-line reason of a chunk's stop: "the chunk ended after 2 of 3 value cells".
+std::string StopReason(const ChunkWalk& walk, const Recipe& recipe);
+// What a step looks for, for the terminal and JSON: "anchor", "value cell", ...
+const char* StateLabel(ScanState state);
+
+// The explanation for a terminal, and as JSON members of an open object.
+std::string ExplanationText(const PageText& page, const Explanation& e);
+class JsonWriter;
+void ExplanationJson(JsonWriter& json, const PageText& page, const Explanation& e);
+void RecipeJson(JsonWriter& json, const Recipe& recipe);
+// "table anchor 3, value cell 3, value tag end 1, change cell 1, change tag end 1; cap 9"
+std::string RecipeText(const Recipe& recipe);
+
+}  // namespace recipe

@@ -1,0 +1,130 @@
+// fetch over libcurl: one easy handle per request, the request target set by hand.
+#include "fetch.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+
+#include "recipe.h"
+
+namespace recipe {
+
+namespace {
+
+struct Sink {
+  std::string* body;
+  size_t most;
+  bool tooLong = false;
+};
+
+size_t Append(char* data, size_t size, size_t count, void* user) {
+  Sink& sink = *static_cast<Sink*>(user);
+  const size_t n = size * count;
+  if (sink.body->size() + n > sink.most) {
+    sink.tooLong = true;
+    return 0;  // makes curl stop with a write error
+  }
+  sink.body->append(data, n);
+  return n;
+}
+
+struct CurlFree {
+  void operator()(CURL* c) const { curl_easy_cleanup(c); }
+  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+
+}  // namespace
+
+bool IsHostPort(const std::string& text) {
+  const size_t colon = text.rfind(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 == text.size() || text.size() - colon > 6) return false;
+  long port = 0;
+  for (size_t i = colon + 1; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    port = port * 10 + (text[i] - '0');
+  }
+  return port >= 1 && port <= 65535 && text.find_first_of("/ ?#@") == std::string::npos;
+}
+
+FetchResult Fetch(const std::string& first, const FetchOptions& options) {
+  FetchResult result;
+  std::string address = first;
+  for (int hop = 0;; ++hop) {
+    result.addresses.push_back(address);
+    const std::optional<AddressParts> parts = SplitAddress(address);
+    if (!parts) {
+      result.error = "not an address: " + address;
+      return result;
+    }
+    if (parts->scheme != "http") {
+      result.error = "not an HTTP address: " + address;
+      return result;
+    }
+    std::unique_ptr<CURL, CurlFree> curl(curl_easy_init());
+    if (!curl) {
+      result.error = "libcurl could not start a transfer";
+      return result;
+    }
+    CURL* c = curl.get();
+    const std::string origin = "http://" + parts->host + (parts->port == 80 ? "" : ":" + std::to_string(parts->port));
+    const std::string url = origin + parts->target;
+    const std::string target = options.proxy ? ProxyTarget(*parts) : parts->target;
+    const std::string proxy = options.proxy ? "http://" + *options.proxy : "";
+    result.targets.push_back(target);
+    result.body.clear();
+    Sink sink{&result.body, options.mostBytes};
+    char error[CURL_ERROR_SIZE] = "";
+    std::unique_ptr<curl_slist, CurlFree> connectTo;
+    if (options.connectTo) connectTo.reset(curl_slist_append(nullptr, ("::" + *options.connectTo).c_str()));
+
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    // The plug-in's request line carries the target as it composed it; curl would
+    // otherwise normalise it (drop an empty "?", say).
+    curl_easy_setopt(c, CURLOPT_REQUEST_TARGET, target.c_str());
+    // An empty proxy turns off the proxies of the environment: the plug-in uses only its own.
+    curl_easy_setopt(c, CURLOPT_PROXY, proxy.c_str());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http");
+    curl_easy_setopt(c, CURLOPT_USERAGENT, "tickerlet");
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSeconds);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, options.stallSeconds);
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, Append);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+    if (connectTo) curl_easy_setopt(c, CURLOPT_CONNECT_TO, connectTo.get());
+
+    const CURLcode code = curl_easy_perform(c);
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &result.status);
+    if (code != CURLE_OK) {
+      if (sink.tooLong)
+        result.error = "the page is longer than " + std::to_string(options.mostBytes) + " bytes";
+      else if (code == CURLE_OPERATION_TIMEDOUT)
+        result.error = std::string("timed out: ") + (error[0] ? error : curl_easy_strerror(code));
+      else
+        result.error = error[0] ? error : curl_easy_strerror(code);
+      return result;
+    }
+    if (result.status >= 300 && result.status < 400) {
+      char* location = nullptr;
+      curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &location);
+      if (location) {
+        if (hop >= options.mostRedirects) {
+          result.error = "more than " + std::to_string(options.mostRedirects) + " redirects";
+          return result;
+        }
+        address = location;
+        continue;
+      }
+    }
+    if (result.status < 200 || result.status > 299) {
+      result.error = "HTTP status " + std::to_string(result.status);
+      return result;
+    }
+    result.ok = true;
+    return result;
+  }
+}
+
+}  // namespace recipe

@@ -1,0 +1,38 @@
+// fetch: downloads a page with libcurl, sending the GET the plug-in sends.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace recipe {
+
+struct FetchOptions {
+  std::optional<std::string> proxy;      // "host:port" of an HTTP proxy
+  std::optional<std::string> connectTo;  // "host:port" to connect to instead of any address's host
+  long connectTimeoutSeconds = 60;
+  long stallSeconds = 30;                // a download that receives nothing this long fails
+  size_t mostBytes = size_t{64} << 20;   // a longer page fails
+  int mostRedirects = 5;
+};
+
+struct FetchResult {
+  bool ok = false;
+  std::string error;                 // why it failed
+  long status = 0;                   // the last HTTP status, 0 when none came
+  std::string body;                  // the page (ok), or the failed answer's body
+  std::vector<std::string> targets;  // what each request sent after GET
+  std::vector<std::string> addresses;  // the address of each request: the first, then redirects
+};
+
+// One GET per address as the plug-in's request makes it: user agent "tickerlet",
+// Accept */*, the request target exactly as the plug-in sends it (path and query, an empty
+// "?" kept, no fragment; the absolute form through a proxy), HTTP only. Redirects are
+// followed, as the plug-in's HTTP stack follows them, up to mostRedirects. A status
+// outside 200-299 fails.
+FetchResult Fetch(const std::string& address, const FetchOptions& options);
+
+// Whether text is "host:port" with a port from 1 to 65535.
+bool IsHostPort(const std::string& text);
+
+}  // namespace recipe

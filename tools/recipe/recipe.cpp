@@ -1,0 +1,164 @@
+// tickerlet-recipe's model: recipes from catalogue rows, and row addresses.
+#include "recipe.h"
+
+#include <cctype>
+
+#include "model/catalogue.h"
+#include "model/catalogue_table.h"
+#include "retrieval/address.h"
+
+namespace recipe {
+
+QuoteSource Recipe::Source() const {
+  QuoteSource row{};
+  row.scanKind = kind;
+  row.digitCap = cap;
+  row.anchorOrdinal = ordinals[0];
+  row.valueCellOrdinal = ordinals[1];
+  row.valueTagEndOrdinal = ordinals[2];
+  row.changeCellOrdinal = ordinals[3];
+  row.changeTagEndOrdinal = ordinals[4];
+  return row;
+}
+
+const char* KindName(ScanKind kind) { return kind == TradeLabelAnchor ? "trade" : "table"; }
+
+std::optional<ScanKind> ParseKind(std::string_view text) {
+  if (text == "table" || text == "0") return TableAnchor;
+  if (text == "trade" || text == "1") return TradeLabelAnchor;
+  return std::nullopt;
+}
+
+int32_t CapOfColumn(int32_t column) { return DigitCapForColumn(column); }
+
+Recipe RowRecipe(int row) {
+  const QuoteSource& source = kBuiltInCatalogue[CatalogueRowNumber(row)];
+  Recipe r;
+  r.kind = source.scanKind;
+  r.ordinals[0] = source.anchorOrdinal;
+  r.ordinals[1] = source.valueCellOrdinal;
+  r.ordinals[2] = source.valueTagEndOrdinal;
+  r.ordinals[3] = source.changeCellOrdinal;
+  r.ordinals[4] = source.changeTagEndOrdinal;
+  r.cap = RowClassOf(row) == RowClass::Stock ? CapOfColumn(3) : source.digitCap;
+  r.seeksChange = RowSeeksChange(row);
+  return r;
+}
+
+std::string RowTitle(int row) { return Utf8Of(kBuiltInCatalogue[CatalogueRowNumber(row)].title); }
+
+std::string RowLabel(int row) { return Utf8Of(kSourceOptionLabels[CatalogueRowNumber(row)]); }
+
+std::optional<std::string> RowAddress(int row, std::string_view codeUtf8) {
+  const QuoteSource& source = kBuiltInCatalogue[CatalogueRowNumber(row)];
+  if (RowClassOf(row) != RowClass::Stock) return Utf8Of(source.url);
+  char16_t address[kUrlBufferCapacity];
+  const std::u16string code = Utf16Of(codeUtf8);
+  if (!ComposeStockAddress(address, kUrlBufferCapacity, source.url, code.c_str())) return std::nullopt;
+  return Utf8Of(address);
+}
+
+std::optional<AddressParts> SplitAddress(std::string_view address) {
+  const size_t schemeEnd = address.find("://");
+  if (schemeEnd == std::string_view::npos || schemeEnd == 0) return std::nullopt;
+  AddressParts parts;
+  for (char c : address.substr(0, schemeEnd))
+    parts.scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string_view rest = address.substr(schemeEnd + 3);
+  const size_t hostEnd = rest.find_first_of("/?#");
+  std::string_view authority = rest.substr(0, hostEnd);
+  const size_t colon = authority.rfind(':');
+  parts.port = parts.scheme == "https" ? 443 : 80;
+  if (colon != std::string_view::npos) {
+    const std::string_view digits = authority.substr(colon + 1);
+    if (digits.empty() || digits.size() > 5) return std::nullopt;
+    int port = 0;
+    for (char c : digits) {
+      if (c < '0' || c > '9') return std::nullopt;
+      port = port * 10 + (c - '0');
+    }
+    if (port < 1 || port > 65535) return std::nullopt;
+    parts.port = port;
+    authority = authority.substr(0, colon);
+  }
+  if (authority.empty()) return std::nullopt;
+  parts.host = authority;
+  // The path runs to the first '?' or '#'; the query with it, up to a '#'.
+  const std::string_view tail = hostEnd == std::string_view::npos ? "" : rest.substr(hostEnd);
+  const size_t pathEnd = tail.find_first_of("?#");
+  const std::string_view path = tail.substr(0, pathEnd);
+  const std::string_view extra = pathEnd == std::string_view::npos ? "" : tail.substr(pathEnd);
+  parts.target = path.empty() ? "/" : std::string(path);
+  parts.target += extra.substr(0, extra.find('#'));
+  return parts;
+}
+
+std::string ProxyTarget(const AddressParts& parts) {
+  std::string target = parts.scheme + "://" + parts.host;
+  if (parts.port != (parts.scheme == "https" ? 443 : 80)) target += ":" + std::to_string(parts.port);
+  return target + parts.target;
+}
+
+std::string Utf8Of(const char16_t* text) {
+  std::string out;
+  for (; *text; ++text) {
+    uint32_t c = *text;
+    if (c >= 0xD800 && c < 0xDC00 && text[1] >= 0xDC00 && text[1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[1] - 0xDC00);
+      ++text;
+    } else if (c >= 0xD800 && c < 0xE000) {
+      c = 0xFFFD;
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::u16string Utf16Of(std::string_view utf8) {
+  // Bytes that do not form UTF-8 become U+FFFD, one each, as a lone surrogate does in
+  // ComposeStockAddress: a code is typed text, so this is only a fallback.
+  std::u16string out;
+  for (size_t i = 0; i < utf8.size();) {
+    const unsigned char b = static_cast<unsigned char>(utf8[i]);
+    int extra = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
+    uint32_t c = extra == 0 ? b : extra == 1 ? b & 0x1F : extra == 2 ? b & 0x0F : b & 0x07;
+    bool ok = extra >= 0 && i + static_cast<size_t>(extra) < utf8.size();
+    for (int k = 1; ok && k <= extra; ++k) {
+      const unsigned char next = static_cast<unsigned char>(utf8[i + static_cast<size_t>(k)]);
+      if ((next >> 6) != 2) ok = false;
+      c = (c << 6) | (next & 0x3F);
+    }
+    if (ok && ((extra == 1 && c < 0x80) || (extra == 2 && c < 0x800) || (extra == 3 && c < 0x10000) ||
+               c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)))
+      ok = false;
+    if (!ok) {
+      out += u'\uFFFD';
+      ++i;
+      continue;
+    }
+    if (c >= 0x10000) {
+      out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+      out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(c);
+    }
+    i += static_cast<size_t>(extra) + 1;
+  }
+  return out;
+}
+
+}  // namespace recipe

@@ -1,0 +1,64 @@
+// tickerlet-recipe's model: a recipe of counts, the catalogue rows it comes from, and the
+// address and request target a row fetches, composed as the plug-in composes them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "model/state.h"
+
+namespace recipe {
+
+// A row's scan as the walk reads it: the kind of its first anchor, the five ordinals
+// (anchor, value cell, value tag end, change cell, change tag end), the digit cap and
+// whether the walk goes on from the value to the change.
+struct Recipe {
+  ScanKind kind = TableAnchor;
+  int32_t ordinals[5] = {0, 0, 0, 0, 0};
+  int32_t cap = 9;
+  bool seeksChange = true;
+
+  // The catalogue record the walk takes: only the kind, the cap and the ordinals matter.
+  QuoteSource Source() const;
+};
+
+// "table" or "trade" (the "Last T" label).
+const char* KindName(ScanKind kind);
+// "table", "trade", "0" or "1"; nothing for any other text.
+std::optional<ScanKind> ParseKind(std::string_view text);
+
+// The cap of the plug-in's "Column:" choice 0-3 for a stock row: 6, 7, 8, 9.
+int32_t CapOfColumn(int32_t column);
+
+// Row 1-45 of the built-in catalogue as the plug-in reads it: the stock rows 1-3 with
+// the cap of the widest column (9), since their catalogue cap is set per refresh.
+Recipe RowRecipe(int row);
+// The row's title in UTF-8 ("" for the stock rows) and its option label.
+std::string RowTitle(int row);
+std::string RowLabel(int row);
+
+// The address a row fetches: its url, and for the stock rows 1-3 the url followed by the
+// code percent-encoded with ComposeStockAddress into the plug-in's 100-unit buffer.
+// Nothing when the composed address does not fit: the plug-in fetches nothing then.
+std::optional<std::string> RowAddress(int row, std::string_view codeUtf8);
+
+// An address split as the plug-in's request sees it.
+struct AddressParts {
+  std::string scheme;  // "http", lower case
+  std::string host;    // as written
+  int port = 80;
+  // What the plug-in sends after GET: the path ("/" when empty) and the query exactly,
+  // an empty "?" kept, from a '#' on nothing.
+  std::string target;
+};
+// Nothing for an address without "scheme://host" or with a bad port.
+std::optional<AddressParts> SplitAddress(std::string_view address);
+// The request target through an HTTP proxy: the absolute form "http://host[:port]/p?q".
+std::string ProxyTarget(const AddressParts& parts);
+
+std::string Utf8Of(const char16_t* text);
+std::u16string Utf16Of(std::string_view utf8);
+
+}  // namespace recipe

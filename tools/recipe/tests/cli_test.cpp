@@ -1,0 +1,185 @@
+// tickerlet-recipe as a program: the errors and their exit statuses, --help, and explain
+// and find on page files and standard input, as text and as JSON.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli.h"
+#include "tool_support.h"
+
+namespace {
+
+using namespace recipe;
+
+TEST(CommandLineTest, ErrorsExitWithTheirStatusAndSayWhy) {
+  const std::string page = TempFile("cli-page.html", "<table><td>1.5</td><td>+2</td>");
+  const std::string missing = ::testing::TempDir() + "recipe-no-such-page.html";
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    const char* says;
+  } kCases[] = {
+      {{}, kExitUsage, "give a command"},
+      {{"frobnicate"}, kExitUsage, "no command \"frobnicate\""},
+      {{"help", "frobnicate"}, kExitUsage, "no command \"frobnicate\""},
+      {{"explain", "--row", "4"}, kExitUsage, "needs a PAGE"},
+      {{"explain", page}, kExitUsage, "give --row N or --ordinals"},
+      {{"explain", "--row", "4", page, page}, kExitUsage, "one too many"},
+      {{"explain", "--bogus", page}, kExitUsage, "no option --bogus"},
+      {{"explain", "--row"}, kExitUsage, "--row needs a value"},
+      {{"explain", "--row", "4", "--cap", "10", page}, kExitUsage, "--cap takes a whole number from 0 to 9"},
+      {{"explain", "--row", "2", "--column", "4", page}, kExitUsage, "--column takes a whole number from 0 to 3"},
+      {{"explain", "--row", "2", "--cap", "7", "--column", "1", page}, kExitUsage, "not both"},
+      {{"explain", "--row", "4", "--code", "X", page}, kExitUsage, "--code is for the stock rows"},
+      {{"explain", "--kind", "div", "--ordinals", "1,1,1,1,1", page}, kExitUsage, "--kind takes table or trade"},
+      {{"explain", "--change=yes", "--ordinals", "1,1,1,1,1", page}, kExitUsage, "--change takes no value"},
+      {{"explain", "--row", "0", page}, kExitBadRow, "row 0 is \"No Display\""},
+      {{"explain", "--row", "46", page}, kExitBadRow, "rows 0 to 45"},
+      {{"explain", "--row", "-1", page}, kExitBadRow, "rows 0 to 45"},
+      {{"explain", "--row", "four", page}, kExitBadRow, "--row takes a catalogue row"},
+      {{"fetch", "--row", "0"}, kExitBadRow, "row 0 is \"No Display\""},
+      {{"explain", "--ordinals", "1,2,3", page}, kExitBadOrdinals, "five whole numbers, not 3"},
+      {{"explain", "--ordinals", "1,2,3,4,5,6", page}, kExitBadOrdinals, "five whole numbers separated by commas"},
+      {{"explain", "--ordinals", "1,2,,4,5", page}, kExitBadOrdinals, "five whole numbers"},
+      {{"explain", "--ordinals", "1,2,x,4,5", page}, kExitBadOrdinals, "five whole numbers"},
+      {{"explain", "--ordinals", "1,2,3,4,99999999999", page}, kExitBadOrdinals, "five whole numbers"},
+      {{"explain", "--row", "4", missing}, kExitUnreadable, "cannot read"},
+      {{"find", "--value", "1.5", missing}, kExitUnreadable, "cannot read"},
+      {{"find", page}, kExitUsage, "needs --value"},
+      {{"find", "--value", "n/a", page}, kExitUsage, "starts with a digit or '.'"},
+      {{"find", "--value", "1", "--limit", "0", page}, kExitUsage, "--limit takes a whole number from 1"},
+      {{"fetch"}, kExitUsage, "needs --row"},
+      {{"fetch", "--row", "4", "--proxy", "localhost"}, kExitUsage, "--proxy takes HOST:PORT"},
+      {{"fetch", "--row", "4", "--address", "ftp://x/y"}, kExitUsage, "http:// address"},
+            // Row 1's address is 57 characters before the code; the plug-in's buffer holds 99.
+      {{"fetch", "--row", "1", "--code", std::string(43, 'X')}, kExitUsage, "does not fit"},
+      {{"check", "--code-jp", std::string(43, 'X')}, kExitUsage, "too long"},
+      {{"check", "page.html"}, kExitUsage, "takes no PAGE"},
+      // Nothing listens on port 1 of the loopback: the connection is refused at once.
+      {{"fetch", "--row", "4", "--proxy", "127.0.0.1:1"}, kExitDownload, "download failed"},
+  };
+  for (const auto& c : kCases) {
+    std::string line;
+    for (const std::string& a : c.args) line += a + " ";
+    SCOPED_TRACE(line);
+    const Outcome o = Tool(c.args);
+    EXPECT_EQ(o.status, c.status) << o.err;
+    EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+    if (c.status != kExitDownload) {
+      EXPECT_EQ(o.out, "");
+      EXPECT_NE(o.err.find("--help"), std::string::npos) << o.err;
+    }
+  }
+}
+
+TEST(CommandLineTest, ErrorsWithJsonAlsoPutOneDocumentOnStandardOutput) {
+  const Outcome o = Tool({"explain", "--json", "--row", "46", "page.html"});
+  EXPECT_EQ(o.status, kExitBadRow);
+  const Json doc = Json::Parse(o.out);
+  ASSERT_TRUE(doc.error().empty()) << doc.error() << o.out;
+  EXPECT_EQ(doc["error"]["status"].number(), kExitBadRow);
+  EXPECT_NE(doc["error"]["message"].str().find("rows 0 to 45"), std::string::npos);
+}
+
+TEST(CommandLineTest, HelpDocumentsTheCommandsAndTheExitStatuses) {
+  const Outcome main = Tool({"--help"});
+  EXPECT_EQ(main.status, 0);
+  for (const char* part : {"explain", "find", "fetch", "check", "Exit status", "2  bad usage", "3  bad row",
+                           "4  bad ordinal list", "5  the page file", "6  a download failed", "byte strings"})
+    EXPECT_NE(main.out.find(part), std::string::npos) << part;
+  EXPECT_EQ(Tool({"help"}).out, main.out);
+  for (const char* command : {"explain", "find", "fetch", "check"}) {
+    SCOPED_TRACE(command);
+    const Outcome own = Tool({command, "--help"});
+    EXPECT_EQ(own.status, 0);
+    EXPECT_EQ(own.out.find(std::string("usage: tickerlet-recipe ") + command), 0u) << own.out;
+    EXPECT_NE(own.out.find("Exit status"), std::string::npos);
+    EXPECT_EQ(Tool({"help", command}).out, own.out);
+    // --help wins over whatever else is on the line.
+    EXPECT_EQ(Tool({command, "--row", "0", "--help"}).out, own.out);
+  }
+  EXPECT_NE(Tool({"find", "--help"}).out.find("Simplest first: the smallest sum of the five ordinals"), std::string::npos);
+}
+
+TEST(CommandLineTest, ExplainReadsAFileOrStandardInput) {
+  const std::string path = TempFile("row16.html", ServerPage(16));
+  const Outcome file = Tool({"explain", "--row", "16", path});
+  EXPECT_EQ(file.status, kExitDone) << file.err;
+  const Outcome input = Tool({"explain", "--row", "16", "-"}, path);
+  EXPECT_EQ(input.status, kExitDone) << input.err;
+  // The same walk: only the page's name differs.
+  EXPECT_EQ(input.out.substr(input.out.find("\nrecipe:")), file.out.substr(file.out.find("\nrecipe:")));
+  const Json planted = Json::Parse(PlantedRecord(16));
+  EXPECT_NE(file.out.find("result: value \"" + planted["value"].Bytes().substr(0, 8) + "\""), std::string::npos) << file.out;
+}
+
+TEST(CommandLineTest, ExplainAsJsonAndItsStatusWhenTheRecipeDoesNotComplete) {
+  const std::string path = TempFile("small.html", "<table>\n<td>1</td><td>-2.5</td>");
+  const Outcome done = Tool({"explain", "--json", "--ordinals", "1,1,1,1,1", "--cap", "3", path});
+  EXPECT_EQ(done.status, kExitDone) << done.err;
+  const Json doc = Json::Parse(done.out);
+  ASSERT_TRUE(doc.error().empty()) << doc.error() << done.out;
+  EXPECT_EQ(doc["command"].str(), "explain");
+  EXPECT_TRUE(doc["source"].isNull());
+  EXPECT_EQ(doc["value"].Bytes(), "1");
+  EXPECT_EQ(doc["change"].Bytes(), "-2.");
+  EXPECT_TRUE(doc["complete"].boolean());
+  const Json& steps = doc["chunks"][0]["steps"];
+  ASSERT_EQ(steps.size(), 7u);  // anchor, cell, '>', the value's cut, change cell, '>', the change's cut
+  EXPECT_EQ(steps[0]["state"].str(), "anchor");
+  EXPECT_EQ(steps[1]["line"].number(), 2);
+  EXPECT_EQ(steps[1]["excerpt"]["token"].Bytes(), "<td");
+
+  const Outcome short_ = Tool({"explain", "--json", "--ordinals", "2,1,1,1,1", path});
+  EXPECT_EQ(short_.status, kExitNegative);
+  const Json stopped = Json::Parse(short_.out);
+  EXPECT_FALSE(stopped["complete"].boolean());
+  EXPECT_EQ(stopped["stopped"]["stop"].str(), "anchor_count");
+  EXPECT_TRUE(stopped["value"].isNull());
+}
+
+TEST(CommandLineTest, ExplainOverridesARowsFields) {
+  const std::string path = TempFile("override.html", "<table><td>12.345</td><td>+1</td>");
+  const Json doc = Json::Parse(Tool({"explain", "--json", "--row", "2", "--code", "A&B", "--kind", "table",
+                                     "--ordinals", "1,1,1,1,1", "--column", "1", path}).out);
+  EXPECT_EQ(doc["recipe"]["cap"].number(), 7);
+  EXPECT_EQ(doc["recipe"]["kind"].str(), "table");
+  EXPECT_EQ(doc["value"].Bytes(), "12.345");
+  EXPECT_EQ(doc["source"]["target"].str(), "/q?s=A%26B");
+  const Json valueOnly = Json::Parse(Tool({"explain", "--json", "--row", "4", "--no-change", "--ordinals", "1,1,1,1,1", path}).out);
+  EXPECT_FALSE(valueOnly["recipe"]["seeks_change"].boolean());
+  EXPECT_TRUE(valueOnly["change"].isNull());
+}
+
+TEST(CommandLineTest, FindListsRecipesAsOptionsForExplain) {
+  const std::string path = TempFile("find.html", ServerPage(4));
+  const Json planted = Json::Parse(PlantedRecord(4));
+  const std::string value = planted["value"].Bytes().substr(0, 9), change = planted["change"].Bytes().substr(0, 9);
+  const Outcome text = Tool({"find", "--value", value, "--change", change, "--limit", "3", path});
+  EXPECT_EQ(text.status, kExitDone) << text.err;
+  EXPECT_NE(text.out.find("3 recipes, simplest first"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("--kind table --ordinals 3,3,1,1,1 --cap 9"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("more recipes lie beyond the limit of 3"), std::string::npos) << text.out;
+
+  const Json doc = Json::Parse(Tool({"find", "--json", "--value", value, "--change", change, "--limit", "3", path}).out);
+  ASSERT_TRUE(doc.error().empty()) << doc.error();
+  ASSERT_EQ(doc["recipes"].size(), 3u);
+  EXPECT_TRUE(doc["more"].boolean());
+  // Each listed recipe, given back to explain, cuts the texts.
+  for (size_t i = 0; i < doc["recipes"].size(); ++i) {
+    const Json& r = doc["recipes"][i];
+    std::string ordinals;
+    for (size_t k = 0; k < 5; ++k) ordinals += (k ? "," : "") + std::to_string(r["ordinals"][k].number());
+    const Json e = Json::Parse(Tool({"explain", "--json", "--kind", r["kind"].str(), "--ordinals", ordinals, "--cap",
+                                     std::to_string(r["cap"].number()), path}).out);
+    EXPECT_EQ(e["value"].Bytes(), value) << ordinals;
+    EXPECT_EQ(e["change"].Bytes(), change) << ordinals;
+  }
+
+  const Outcome none = Tool({"find", "--value", "0.000001", path});
+  EXPECT_EQ(none.status, kExitNegative);
+  EXPECT_NE(none.out.find("no recipe"), std::string::npos);
+}
+
+}  // namespace
