@@ -1,20 +1,14 @@
 // The quote-server program and its background helpers, run as child processes: bad
 // arguments, --help, --planted, --page, and a start, use and stop through the helpers.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "pages.h"
-
-extern char** environ;
+#include "support/run_program.h"
 
 namespace {
 
@@ -23,41 +17,6 @@ using namespace quote_server;
 const std::string kProgram = QUOTE_SERVER_PROGRAM;
 const std::string kScripts = QUOTE_SERVER_SCRIPTS;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-struct Outcome {
-  int status;  // exit status, or 128 + the signal
-  std::string out, err;
-};
-
-Outcome RunProgram(const std::vector<std::string>& args) {
-  const std::string base = ::testing::TempDir() + "qs-run-" + std::to_string(getpid());
-  const std::string outPath = base + ".out", errPath = base + ".err";
-  posix_spawn_file_actions_t files;
-  posix_spawn_file_actions_init(&files);
-  posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&files, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&files, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&files);
-  if (spawned != 0) return {-1, "", "cannot start " + args[0]};
-  int status = 0;
-  waitpid(pid, &status, 0);
-  Outcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), ReadFile(outPath),
-                  ReadFile(errPath)};
-  unlink(outPath.c_str());
-  unlink(errPath.c_str());
-  return outcome;
-}
 
 Outcome Server(std::vector<std::string> args) {
   args.insert(args.begin(), kProgram);
@@ -129,7 +88,7 @@ class HelperTest : public ::testing::Test {
 };
 
 bool Alive(const std::string& pid) {
-  const std::string stat = ReadFile("/proc/" + pid + "/stat");
+  const std::string stat = ReadWholeFile("/proc/" + pid + "/stat");
   return !stat.empty() && stat.find(") Z ") == std::string::npos;
 }
 
@@ -138,8 +97,8 @@ TEST_F(HelperTest, StartServeAndStopBySigterm) {
   const std::string port = Start({"--minute", "123", "--seed", "2"}, &started);
   ASSERT_EQ(started.status, 0) << started.err;
   ASSERT_FALSE(port.empty());
-  EXPECT_EQ(ReadFile(dir_ + "/port"), port);
-  const std::string pid = ReadFile(dir_ + "/pid");
+  EXPECT_EQ(ReadWholeFile(dir_ + "/port"), port);
+  const std::string pid = ReadWholeFile(dir_ + "/pid");
   const auto res = httplib::Client("127.0.0.1", std::stoi(port)).Get("/_planted?row=4");
   ASSERT_TRUE(res);
   EXPECT_EQ(res->body, PlantedJson(4, "", 123, {2, {}, {}}) + "\n");
@@ -147,8 +106,8 @@ TEST_F(HelperTest, StartServeAndStopBySigterm) {
   const Outcome stopped = RunProgram({kScripts + "/stop-background", dir_});
   EXPECT_EQ(stopped.status, 0) << stopped.err;  // 1 would mean it needed SIGKILL
   EXPECT_FALSE(Alive(pid.substr(0, pid.find('\n'))));
-  EXPECT_EQ(ReadFile(dir_ + "/pid"), "");
-  const std::string log = ReadFile(dir_ + "/log");
+  EXPECT_EQ(ReadWholeFile(dir_ + "/pid"), "");
+  const std::string log = ReadWholeFile(dir_ + "/log");
   EXPECT_NE(log.find("listening on 127.0.0.1:" + port.substr(0, port.find('\n'))), std::string::npos) << log;
   EXPECT_NE(log.find(" GET /_planted?row=4 200 "), std::string::npos) << log;
   EXPECT_NE(log.find("quote-server: stopped"), std::string::npos) << log;
@@ -160,7 +119,7 @@ TEST_F(HelperTest, AFailedStartExitsNonZeroWithTheLog) {
   Start({"--port", "abc"}, &o);
   EXPECT_EQ(o.status, 1);
   EXPECT_NE(o.err.find("--port takes a whole number"), std::string::npos) << o.err;
-  EXPECT_EQ(ReadFile(dir_ + "/pid"), "");
+  EXPECT_EQ(ReadWholeFile(dir_ + "/pid"), "");
 
   // A port in use: the second server cannot listen.
   const std::string port = Start({"--quiet"});

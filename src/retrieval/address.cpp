@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "model/text.h"
+
 namespace {
 
 bool IsUnreserved(char32_t c) {
@@ -30,32 +32,11 @@ bool ComposeStockAddress(char16_t* out, size_t capacity, const char16_t* prefix,
   size_t length = 0;
   bool fits = capacity > 0;
   for (const char16_t* p = prefix; fits && *p; ++p) fits = Put(out, capacity, length, *p);
-  for (const char16_t* p = code; fits && *p; ++p) {
-    char32_t c = *p;
-    if (c >= 0xD800 && c < 0xDC00 && p[1] >= 0xDC00 && p[1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (p[1] - 0xDC00);
-      ++p;
-    } else if (c >= 0xD800 && c < 0xE000) {
-      c = 0xFFFD;  // a lone surrogate has no UTF-8 form
-    }
-    if (IsUnreserved(c)) {
-      fits = Put(out, capacity, length, static_cast<char16_t>(c));
-    } else if (c < 0x80) {
-      fits = PutEscaped(out, capacity, length, static_cast<uint8_t>(c));
-    } else if (c < 0x800) {
-      fits = PutEscaped(out, capacity, length, static_cast<uint8_t>(0xC0 | (c >> 6))) &&
-             PutEscaped(out, capacity, length, static_cast<uint8_t>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      fits = PutEscaped(out, capacity, length, static_cast<uint8_t>(0xE0 | (c >> 12))) &&
-             PutEscaped(out, capacity, length, static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F))) &&
-             PutEscaped(out, capacity, length, static_cast<uint8_t>(0x80 | (c & 0x3F)));
-    } else {
-      fits = PutEscaped(out, capacity, length, static_cast<uint8_t>(0xF0 | (c >> 18))) &&
-             PutEscaped(out, capacity, length, static_cast<uint8_t>(0x80 | ((c >> 12) & 0x3F))) &&
-             PutEscaped(out, capacity, length, static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F))) &&
-             PutEscaped(out, capacity, length, static_cast<uint8_t>(0x80 | (c & 0x3F)));
-    }
-  }
+  // Unreserved characters are ASCII, so every byte of a longer UTF-8 form is escaped.
+  fits = fits && PutUtf8(code, TextLength(code), [&](unsigned char byte) {
+           return IsUnreserved(byte) ? Put(out, capacity, length, byte)
+                                     : PutEscaped(out, capacity, length, byte);
+         });
   if (capacity > 0) out[fits ? length : 0] = 0;
   return fits;
 }

@@ -5,6 +5,7 @@
 
 #include "model/catalogue.h"
 #include "model/catalogue_table.h"
+#include "model/text.h"
 #include "retrieval/address.h"
 
 namespace recipe {
@@ -101,30 +102,10 @@ std::string ProxyTarget(const AddressParts& parts) {
 
 std::string Utf8Of(const char16_t* text) {
   std::string out;
-  for (; *text; ++text) {
-    uint32_t c = *text;
-    if (c >= 0xD800 && c < 0xDC00 && text[1] >= 0xDC00 && text[1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[1] - 0xDC00);
-      ++text;
-    } else if (c >= 0xD800 && c < 0xE000) {
-      c = 0xFFFD;
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
+  PutUtf8(text, TextLength(text), [&](unsigned char byte) {
+    out += static_cast<char>(byte);
+    return true;
+  });
   return out;
 }
 

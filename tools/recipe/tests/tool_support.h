@@ -9,14 +9,8 @@
 #include <vector>
 
 #include "recipe.h"
+#include "support/run_program.h"
 
-struct Outcome {
-  int status;  // exit status, or 128 + the signal
-  std::string out, err;
-};
-
-// Runs program with args; standard input from stdinFile ("" for /dev/null).
-Outcome RunProgram(const std::vector<std::string>& args, const std::string& stdinFile = "");
 // tickerlet-recipe with args.
 Outcome Tool(const std::vector<std::string>& args, const std::string& stdinFile = "");
 
