@@ -12,6 +12,7 @@
 #include "host/host_fixture.h"
 #include "host/test_item.h"
 #include "image.h"
+#include "support/dib.h"
 #include "support/registry_scope.h"
 
 static bool operator==(const RECT& a, const RECT& b) { return EqualRect(&a, &b) != 0; }
@@ -22,46 +23,6 @@ static std::ostream& operator<<(std::ostream& os, const RECT& r) {
 namespace {
 
 constexpr SIZE kScreen = {240, 320};
-
-// A 32-bit top-down DIB selected into a memory DC.
-class Dib {
- public:
-  Dib(int width, int height, uint32_t fill = 0x00FF00FF) : width_(width), height_(height) {
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    bitmap_ = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    bits_ = static_cast<uint32_t*>(bits);
-    dc_ = CreateCompatibleDC(nullptr);
-    kept_ = SelectObject(dc_, bitmap_);
-    std::fill(bits_, bits_ + width * height, fill);
-  }
-  ~Dib() {
-    SelectObject(dc_, kept_);
-    DeleteDC(dc_);
-    DeleteObject(bitmap_);
-  }
-  HDC dc() const { return dc_; }
-  // 0x00RRGGBB: GDI leaves the top byte alone.
-  uint32_t At(int x, int y) const {
-    GdiFlush();
-    return bits_[y * width_ + x] & 0xFFFFFF;
-  }
-  int width() const { return width_; }
-  int height() const { return height_; }
-
- private:
-  int width_, height_;
-  HBITMAP bitmap_;
-  uint32_t* bits_;
-  HDC dc_;
-  HGDIOBJ kept_;
-};
 
 uint32_t Rgb(COLORREF c) { return PixelOf(c) & 0xFFFFFF; }
 
@@ -238,7 +199,7 @@ TEST_F(TodayScreenTest, DrawsTheWatermarkUnderAnItemWhereTheItemSitsOnTheScreen)
   const struct { RECT rc; } cases[] = {{{0, 0, 240, 40}}, {{10, 5, 50, 25}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.rc));
-    Dib dib(240, 40);
+    Dib dib(240, 40, 0xFF00FF);
     TODAYDRAWWATERMARKINFO info = {dib.dc(), c.rc, child};
     EXPECT_NE(
         SendMessageW(screen_->window(), TODAYM_DRAWWATERMARK, 0, reinterpret_cast<LPARAM>(&info)),
@@ -260,7 +221,7 @@ TEST_F(TodayScreenTest, DrawsTheWatermarkUnderAnItemWhereTheItemSitsOnTheScreen)
 }
 
 TEST_F(TodayScreenTest, PaintsTheWatermarkAndABoldDateLine) {
-  Dib dib(kScreen.cx, kScreen.cy);
+  Dib dib(kScreen.cx, kScreen.cy, 0xFF00FF);
   screen_->PaintContent(dib.dc());
   int wrong = 0;
   for (int y = kHeaderHeight; y < kScreen.cy - kSoftKeyHeight; ++y)
