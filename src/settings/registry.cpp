@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include "model/source_override.h"
 #include "model/state.h"
 #include "model/text.h"
 #include "settings/registry_text.h"
@@ -59,6 +60,35 @@ void WriteText(HKEY key, const wchar_t* name, const char16_t (&field)[N]) {
   RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), size);
 }
 
+// Reads one piece of a source override as stored: its type and bytes, or that it is
+// absent, or that it is larger than any valid piece.
+void ReadOverridePiece(HKEY key, OverridePiece piece, int32_t row, BYTE (&buffer)[kOverrideValueMaxBytes],
+                       StoredValue* stored) {
+  char16_t name[kOverrideNameCapacity];
+  OverrideValueName(name, piece, row);
+  DWORD type = 0;
+  DWORD size = sizeof buffer;
+  const LONG status = RegQueryValueExW(key, Wide(name), nullptr, &type, buffer, &size);
+  stored->type = type;
+  stored->data = buffer;
+  stored->size = size;
+  stored->state = status == ERROR_SUCCESS          ? StoredValue::Read
+                  : status == ERROR_FILE_NOT_FOUND ? StoredValue::Absent
+                                                   : StoredValue::Unreadable;
+}
+
+// The rows in use: each row 1-45 built in, or with its stored override when that is
+// valid whole.
+void LoadSourceOverrides(HKEY key) {
+  BYTE buffers[kOverridePieceCount][kOverrideValueMaxBytes];
+  for (int32_t row = 1; row < kCatalogueRows; ++row) {
+    StoredValue stored[kOverridePieceCount];
+    for (int piece = 0; piece < kOverridePieceCount; ++piece)
+      ReadOverridePiece(key, static_cast<OverridePiece>(piece), row, buffers[piece], &stored[piece]);
+    LoadSourceRow(row, stored, g.SourceCatalogue[row]);
+  }
+}
+
 }  // namespace
 
 LONG ReadRegistryText(HKEY key, const wchar_t* name, wchar_t* buffer, DWORD capacity) {
@@ -104,6 +134,7 @@ void LoadSettings() {
       NumberedName(name, L"Column", n);
       ReadNumber(key, name, &item.columnChoice);
     }
+    LoadSourceOverrides(key);
     RegCloseKey(key);
   }
   ComputeLayout();

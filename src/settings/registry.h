@@ -6,11 +6,13 @@
 
 // Reads the settings, each slot's source, item texts and choices, and the last quotes
 // from the key (creating it when missing); a value that is absent or does not fit its
-// field leaves the field as it was. Then recomputes the layout.
+// field leaves the field as it was. Each catalogue row 1-45 in use is put back to its
+// built-in recipe, with the source override stored for it laid over it when the override
+// is valid whole (model/source_override.h). Then recomputes the layout.
 void LoadSettings();
 
 // Writes the settings (the proxy included), each slot's source, code, title and choices,
-// but not the quotes. Then recomputes the layout.
+// but neither the quotes nor the source overrides. Then recomputes the layout.
 void SaveSettings();
 
 // Writes each slot's last value and change. Returns the status of closing the key, or

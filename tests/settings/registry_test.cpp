@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "model/catalogue_table.h"
 #include "settings/registry.h"
 #include "support/registry_scope.h"
 #include "support/state_fixture.h"
@@ -470,5 +471,111 @@ TEST_P(StoredValueTest, LoadsWithoutHarm) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StoredValueTest, ::testing::ValuesIn(kStoredValues), NamedCase());
+
+// Source overrides beside the settings: taken whole at every load, or not at all.
+using OverrideTest = SettingsTest;
+
+// A row's recipe as text, to compare whole rows.
+std::string Recipe(const QuoteSource& r) {
+  std::string text = Utf8(FieldText(r.url)) + " kind " + std::to_string(r.scanKind) + " cap " +
+                     std::to_string(r.digitCap) + " width " + std::to_string(r.columnWidth) + " title " +
+                     Utf8(FieldText(r.title)) + " ordinals";
+  for (int32_t o : {r.anchorOrdinal, r.valueCellOrdinal, r.valueTagEndOrdinal, r.changeCellOrdinal,
+                    r.changeTagEndOrdinal})
+    text += " " + std::to_string(o);
+  return text;
+}
+
+// Writes raw bytes from a buffer with a nonzero unit behind them, so that the registry
+// stores exactly the bytes given (it counts in a terminator that directly follows them).
+void WriteExact(const wchar_t* name, DWORD type, const std::string& bytes) {
+  const std::string buffer = bytes + "\x01\x01";
+  WriteRaw(HKEY_CURRENT_USER, kKey, name, type, buffer.data(), static_cast<DWORD>(bytes.size()));
+}
+
+void StoreMend(int row, const std::wstring& address, const wchar_t* kind, const wchar_t* ordinals, int cap) {
+  WriteString(HKEY_CURRENT_USER, kKey, Name(L"SourceAddress", row).c_str(), address);
+  WriteString(HKEY_CURRENT_USER, kKey, Name(L"SourceKind", row).c_str(), kind);
+  WriteString(HKEY_CURRENT_USER, kKey, Name(L"SourceOrdinals", row).c_str(), ordinals);
+  if (cap) WriteDword(HKEY_CURRENT_USER, kKey, Name(L"SourceCap", row).c_str(), static_cast<DWORD>(cap));
+}
+
+TEST_F(OverrideTest, LoadTakesAValidOverrideAndDeletingItGivesBackTheBuiltInRow) {
+  SampleState();
+  SaveSettings();
+  ASSERT_EQ(SaveQuoteCache(), 0);
+  const std::map<std::wstring, std::string> described = LoadedFields();
+  StoreMend(16, L"https://quotes.example/ftse?x=1", L"trade", L"3,1,4,0,2", 5);
+  StoreMend(2, L"http://stocks.example/q?code=", L"table", L"6,2,2,12,2", 0);
+
+  LoadSettings();
+  QuoteSource index = kBuiltInCatalogue[16];
+  SetField(index.url, u"https://quotes.example/ftse?x=1");
+  index.scanKind = TradeLabelAnchor;
+  index.anchorOrdinal = 3, index.valueCellOrdinal = 1, index.valueTagEndOrdinal = 4;
+  index.changeCellOrdinal = 0, index.changeTagEndOrdinal = 2;
+  index.digitCap = 5;
+  EXPECT_EQ(Recipe(g.SourceCatalogue[16]), Recipe(index));
+  QuoteSource stock = kBuiltInCatalogue[2];
+  SetField(stock.url, u"http://stocks.example/q?code=");
+  stock.scanKind = TableAnchor;
+  stock.anchorOrdinal = 6, stock.valueCellOrdinal = 2, stock.valueTagEndOrdinal = 2;
+  stock.changeCellOrdinal = 12, stock.changeTagEndOrdinal = 2;
+  EXPECT_EQ(Recipe(g.SourceCatalogue[2]), Recipe(stock));
+  for (int row = 1; row < kCatalogueRows; ++row) {
+    if (row == 2 || row == 16) continue;
+    EXPECT_EQ(Recipe(g.SourceCatalogue[row]), Recipe(kBuiltInCatalogue[row])) << row;
+  }
+  ExpectFields(described);  // the described values read as before
+
+  // SaveSettings neither writes nor deletes them.
+  const std::map<std::wstring, Stored> before = StoredValues();
+  SaveSettings();
+  EXPECT_EQ(StoredValues(), before);
+
+  for (const wchar_t* stem : {L"SourceAddress", L"SourceKind", L"SourceOrdinals", L"SourceCap"})
+    DeleteValue(HKEY_CURRENT_USER, kKey, Name(stem, 16).c_str());
+  DeleteValue(HKEY_CURRENT_USER, kKey, L"SourceOrdinals2");
+  LoadSettings();
+  EXPECT_EQ(Recipe(g.SourceCatalogue[16]), Recipe(kBuiltInCatalogue[16]));
+  stock.anchorOrdinal = kBuiltInCatalogue[2].anchorOrdinal, stock.valueCellOrdinal = kBuiltInCatalogue[2].valueCellOrdinal;
+  stock.valueTagEndOrdinal = kBuiltInCatalogue[2].valueTagEndOrdinal;
+  stock.changeCellOrdinal = kBuiltInCatalogue[2].changeCellOrdinal;
+  stock.changeTagEndOrdinal = kBuiltInCatalogue[2].changeTagEndOrdinal;
+  EXPECT_EQ(Recipe(g.SourceCatalogue[2]), Recipe(stock)) << "the address and kind stay";
+}
+
+// Stored values that no mend would write: the row keeps its built-in recipe whole, and
+// a valid override of another row in the same key is still taken.
+TEST_F(OverrideTest, AnyBadPieceLeavesTheWholeRowBuiltIn) {
+  const std::string address = TextBytes(u"https://mended.example/");
+  const struct {
+    const char* name;
+    const wchar_t* value;
+    DWORD type;
+    std::string bytes;
+  } cases[] = {
+      {"address as REG_EXPAND_SZ", L"SourceAddress20", REG_EXPAND_SZ, address},
+      {"address without its terminator", L"SourceAddress20", REG_SZ, address.substr(0, address.size() - 2)},
+      {"address of 300 characters", L"SourceAddress20", REG_SZ, TextBytes(u"http://" + Digits(293))},
+      {"address of 20000 characters", L"SourceAddress20", REG_SZ, TextBytes(u"http://" + Digits(19993))},
+      {"kind as a number", L"SourceKind20", REG_DWORD, DwordBytes(1)},
+      {"ordinals out of range", L"SourceOrdinals20", REG_SZ, TextBytes(u"0,1,1,0,0")},
+      {"cap as a text", L"SourceCap20", REG_SZ, TextBytes(u"7")},
+      {"cap of 8 bytes", L"SourceCap20", REG_QWORD, std::string(8, '\x07')},
+      {"cap of 10", L"SourceCap20", REG_DWORD, DwordBytes(10)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StoreMend(20, L"https://mended.example/", L"trade", L"2,3,4,0,0", 7);
+    StoreMend(21, L"https://other.example/", L"table", L"1,1,1,0,0", 9);
+    WriteExact(c.value, c.type, c.bytes);
+    g.SourceCatalogue[20].anchorOrdinal = -7;  // what the last load left is replaced too
+    LoadSettings();
+    EXPECT_EQ(Recipe(g.SourceCatalogue[20]), Recipe(kBuiltInCatalogue[20]));
+    EXPECT_EQ(Utf8(FieldText(g.SourceCatalogue[21].url)), "https://other.example/");
+    EXPECT_EQ(g.SourceCatalogue[21].digitCap, 9);
+  }
+}
 
 }  // namespace

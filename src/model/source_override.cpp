@@ -1,0 +1,205 @@
+// The strict check of a stored source override, and the row in use built from it.
+#include "model/source_override.h"
+
+#include "model/catalogue.h"
+#include "model/catalogue_table.h"
+
+const char16_t* const kOverrideStems[kOverridePieceCount] = {
+    u"SourceAddress",
+    u"SourceKind",
+    u"SourceOrdinals",
+    u"SourceCap",
+};
+
+void OverrideValueName(char16_t (&name)[kOverrideNameCapacity], OverridePiece piece, int32_t row) {
+  int i = 0;
+  for (const char16_t* s = kOverrideStems[piece]; *s; ++s) name[i++] = *s;
+  if (row >= 10) name[i++] = static_cast<char16_t>(u'0' + row / 10 % 10);
+  name[i++] = static_cast<char16_t>(u'0' + row % 10);
+  name[i] = 0;
+}
+
+namespace {
+
+constexpr int kTextMaxUnits = kLongTextCapacity;  // with the terminator
+
+// A stored text, checked and copied out: REG_SZ, an even size, and one terminator, as its
+// last unit. Units are little-endian, as the registry stores them.
+struct Text {
+  char16_t units[kTextMaxUnits];
+  uint32_t length;  // without the terminator
+};
+
+OverrideProblem ReadText(const StoredValue& v, Text& text) {
+  if (v.type != kRegistryText) return OverrideProblem::WrongType;
+  if (v.size % 2 != 0 || v.size > kOverrideValueMaxBytes) return OverrideProblem::WrongSize;
+  const uint32_t count = v.size / 2;
+  if (count == 0) return OverrideProblem::Unterminated;
+  for (uint32_t i = 0; i < count; ++i) {
+    text.units[i] = static_cast<char16_t>(v.data[2 * i] | v.data[2 * i + 1] << 8);
+    if (text.units[i] == 0 && i + 1 != count) return OverrideProblem::Unterminated;
+  }
+  if (text.units[count - 1] != 0) return OverrideProblem::Unterminated;
+  text.length = count - 1;
+  return OverrideProblem::None;
+}
+
+bool StartsWith(const Text& text, const char16_t* prefix) {
+  uint32_t i = 0;
+  for (; prefix[i]; ++i)
+    if (i >= text.length || text.units[i] != prefix[i]) return false;
+  return true;
+}
+
+bool Equals(const Text& text, const char16_t* word) {
+  uint32_t i = 0;
+  for (; word[i]; ++i)
+    if (i >= text.length || text.units[i] != word[i]) return false;
+  return i == text.length;
+}
+
+// "A,B,C,D,E": five numbers of one to six decimal digits.
+bool ParseOrdinals(const Text& text, int32_t (&ordinals)[5]) {
+  uint32_t i = 0;
+  for (int k = 0; k < 5; ++k) {
+    if (k > 0 && (i >= text.length || text.units[i++] != u',')) return false;
+    int32_t number = 0;
+    uint32_t digits = 0;
+    for (; i < text.length && text.units[i] >= u'0' && text.units[i] <= u'9'; ++i, ++digits) {
+      if (digits == 6) return false;
+      number = number * 10 + (text.units[i] - u'0');
+    }
+    if (digits == 0) return false;
+    ordinals[k] = number;
+  }
+  return i == text.length;
+}
+
+// The range of each ordinal: the anchor, the value cell and the value's tag end count
+// from 1; the change cell may be 0 (no change cell); the change's tag end counts from 1
+// on the rows that seek a change and is ignored on the rate rows.
+bool OrdinalsInRange(int32_t row, const int32_t (&ordinals)[5]) {
+  for (int k = 0; k < 5; ++k) {
+    const int32_t min = k == 3 || (k == 4 && !RowSeeksChange(row)) ? 0 : 1;
+    if (ordinals[k] < min || ordinals[k] > kOverrideOrdinalMax) return false;
+  }
+  return true;
+}
+
+// The pieces of one row's override, checked; each present piece is valid only when
+// the whole check passes.
+struct Override {
+  bool has[kOverridePieceCount];
+  Text address;
+  ScanKind kind;
+  int32_t ordinals[5];
+  int32_t cap;
+};
+
+OverrideProblem CheckPiece(int32_t row, OverridePiece piece, const StoredValue& v, Override& o) {
+  if (v.state == StoredValue::Unreadable) return OverrideProblem::WrongSize;
+  if (piece == OverrideCap) {
+    if (RowClassOf(row) == RowClass::Stock) return OverrideProblem::CapOnStockRow;
+    if (v.type != kRegistryNumber) return OverrideProblem::WrongType;
+    if (v.size != 4) return OverrideProblem::WrongSize;
+    const uint32_t cap = static_cast<uint32_t>(v.data[0]) | static_cast<uint32_t>(v.data[1]) << 8 |
+                         static_cast<uint32_t>(v.data[2]) << 16 | static_cast<uint32_t>(v.data[3]) << 24;
+    if (cap < 1 || cap > 9) return OverrideProblem::CapRange;
+    o.cap = static_cast<int32_t>(cap);
+    return OverrideProblem::None;
+  }
+  Text local;
+  Text& text = piece == OverrideAddress ? o.address : local;
+  if (const OverrideProblem p = ReadText(v, text); p != OverrideProblem::None) return p;
+  switch (piece) {
+    case OverrideAddress: {
+      if (!StartsWith(text, u"http://") && !StartsWith(text, u"https://")) return OverrideProblem::BadScheme;
+      const uint32_t max = RowClassOf(row) == RowClass::Stock ? kStockPrefixMax : kLongTextCapacity - 1;
+      if (text.length > max) return OverrideProblem::AddressTooLong;
+      return OverrideProblem::None;
+    }
+    case OverrideKind:
+      if (Equals(text, OverrideKindText(TableAnchor))) o.kind = TableAnchor;
+      else if (Equals(text, OverrideKindText(TradeLabelAnchor))) o.kind = TradeLabelAnchor;
+      else return OverrideProblem::UnknownKind;
+      return OverrideProblem::None;
+    default:
+      if (!ParseOrdinals(text, o.ordinals)) return OverrideProblem::BadOrdinals;
+      if (!OrdinalsInRange(row, o.ordinals)) return OverrideProblem::OrdinalRange;
+      return OverrideProblem::None;
+  }
+}
+
+}  // namespace
+
+OverrideCheck LoadSourceRow(int32_t row, const StoredValue (&stored)[kOverridePieceCount],
+                            QuoteSource& inUse) {
+  OverrideCheck check{OverrideProblem::None, OverrideAddress, false};
+  if (row < 1 || row >= kCatalogueRows) {
+    check.problem = OverrideProblem::BadRow;
+    return check;
+  }
+  // The built-in recipe first; the stock rows keep the cap that the last refresh set.
+  const QuoteSource& builtIn = kBuiltInCatalogue[row];
+  for (int i = 0; i < kLongTextCapacity; ++i) inUse.url[i] = builtIn.url[i];
+  inUse.scanKind = builtIn.scanKind;
+  inUse.anchorOrdinal = builtIn.anchorOrdinal;
+  inUse.valueCellOrdinal = builtIn.valueCellOrdinal;
+  inUse.valueTagEndOrdinal = builtIn.valueTagEndOrdinal;
+  inUse.changeCellOrdinal = builtIn.changeCellOrdinal;
+  inUse.changeTagEndOrdinal = builtIn.changeTagEndOrdinal;
+  if (RowClassOf(row) != RowClass::Stock) inUse.digitCap = builtIn.digitCap;
+
+  Override o{};
+  for (int piece = 0; piece < kOverridePieceCount; ++piece) {
+    o.has[piece] = stored[piece].state != StoredValue::Absent;
+    if (!o.has[piece]) continue;
+    check.stored = true;
+    const OverrideProblem p = CheckPiece(row, static_cast<OverridePiece>(piece), stored[piece], o);
+    if (p != OverrideProblem::None) {
+      check.problem = p;
+      check.piece = static_cast<OverridePiece>(piece);
+      return check;
+    }
+  }
+
+  if (o.has[OverrideAddress]) {
+    for (uint32_t i = 0; i <= o.address.length; ++i) inUse.url[i] = o.address.units[i];
+  }
+  if (o.has[OverrideKind]) inUse.scanKind = o.kind;
+  if (o.has[OverrideOrdinals]) {
+    inUse.anchorOrdinal = o.ordinals[0];
+    inUse.valueCellOrdinal = o.ordinals[1];
+    inUse.valueTagEndOrdinal = o.ordinals[2];
+    inUse.changeCellOrdinal = o.ordinals[3];
+    inUse.changeTagEndOrdinal = o.ordinals[4];
+  }
+  if (o.has[OverrideCap]) inUse.digitCap = o.cap;
+  return check;
+}
+
+const char* OverrideProblemText(OverrideProblem problem) {
+  switch (problem) {
+    case OverrideProblem::None: return "is valid";
+    case OverrideProblem::WrongType: return "has the wrong type";
+    case OverrideProblem::WrongSize: return "has the wrong size";
+    case OverrideProblem::Unterminated: return "is not a text ending with its one terminator";
+    case OverrideProblem::BadScheme: return "does not start with http:// or https://";
+    case OverrideProblem::AddressTooLong: return "is longer than the row's address field";
+    case OverrideProblem::UnknownKind: return "is neither \"table\" nor \"trade\"";
+    case OverrideProblem::BadOrdinals: return "is not five whole numbers separated by commas";
+    case OverrideProblem::OrdinalRange: return "has an ordinal outside its range";
+    case OverrideProblem::CapRange: return "is outside 1-9";
+    case OverrideProblem::CapOnStockRow: return "is not taken on the stock rows 1-3";
+    case OverrideProblem::BadRow: return "is for a row outside 1-45";
+  }
+  return "is invalid";
+}
+
+const char16_t* OverrideKindText(ScanKind kind) {
+  switch (kind) {
+    case TableAnchor: return u"table";
+    case TradeLabelAnchor: return u"trade";
+  }
+  return nullptr;
+}

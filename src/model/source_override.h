@@ -1,0 +1,92 @@
+// Source overrides: a user's mend of one catalogue row, kept as registry values in the
+// settings key, and the one strict check that decides whether it is taken. The plug-in
+// (at every settings load) and the recipe tool (for the files it writes and reads) both
+// go through LoadSourceRow, so that what the tool accepts is exactly what the plug-in takes.
+//
+// Values, for row N from 1 to 45, each optional:
+//   SourceAddressN   REG_SZ     "http://..." or "https://..." (rows 1-3: the prefix that
+//                               the slot's code is appended to, at most 65 characters;
+//                               rows 4-45: at most 199)
+//   SourceKindN      REG_SZ     "table" (a "<table" tag) or "trade" (the text "Last T")
+//   SourceOrdinalsN  REG_SZ     "A,B,C,D,E": anchor, value cell, value tag end, change
+//                               cell, change tag end, in decimal
+//   SourceCapN       REG_DWORD  the digit cap 1-9 (rows 4-45 only)
+// A row's override is taken whole or not at all: one value of the wrong type or size, or
+// out of range, and the row keeps its built-in recipe. The label, title, column width and
+// row class always stay built in.
+#pragma once
+
+#include <cstdint>
+
+#include "model/state.h"
+
+// Registry value types, numbered as the registry numbers them.
+constexpr uint32_t kRegistryText = 1;    // REG_SZ
+constexpr uint32_t kRegistryNumber = 4;  // REG_DWORD
+
+enum OverridePiece : int32_t {
+  OverrideAddress,
+  OverrideKind,
+  OverrideOrdinals,
+  OverrideCap,
+};
+constexpr int kOverridePieceCount = 4;
+
+// "SourceAddress", "SourceKind", "SourceOrdinals", "SourceCap".
+extern const char16_t* const kOverrideStems[kOverridePieceCount];
+
+constexpr int kOverrideNameCapacity = 20;  // "SourceOrdinals45" and its terminator
+constexpr int kOverrideOrdinalMax = 100000;
+constexpr int kStockPrefixMax = 65;  // the longest built-in stock prefix: 34 units stay for the code
+
+// The most bytes a valid stored piece can have: an address of 199 units and its terminator.
+constexpr uint32_t kOverrideValueMaxBytes = kLongTextCapacity * 2;
+
+// The value name of one piece of row's override: the stem and the row in decimal.
+void OverrideValueName(char16_t (&name)[kOverrideNameCapacity], OverridePiece piece, int32_t row);
+
+// One stored value as read from the registry (or from a registry file).
+struct StoredValue {
+  enum State : int32_t {
+    Absent,      // no such value
+    Unreadable,  // stored, but larger than any valid form: not read
+    Read,        // type, data and size hold it
+  } state;
+  uint32_t type;
+  const unsigned char* data;  // size bytes, no alignment assumed
+  uint32_t size;
+};
+
+enum class OverrideProblem : int32_t {
+  None,
+  WrongType,       // not REG_SZ for a text, not REG_DWORD for the cap
+  WrongSize,       // a number of other than 4 bytes, a text of an odd or too large size
+  Unterminated,    // a text whose terminator is not its last unit, or that has none
+  BadScheme,       // an address that starts with neither http:// nor https://
+  AddressTooLong,  // longer than the row's field (rows 1-3: 65 characters)
+  UnknownKind,     // neither "table" nor "trade"
+  BadOrdinals,     // not five decimal numbers separated by commas
+  OrdinalRange,    // an ordinal outside its range
+  CapRange,        // a cap outside 1-9
+  CapOnStockRow,   // rows 1-3 take their cap from the slot's "Column:" choice
+  BadRow,          // a row outside 1-45
+};
+
+// What the check found: the problem and the piece that has it.
+struct OverrideCheck {
+  OverrideProblem problem;
+  OverridePiece piece;
+  bool stored;  // at least one piece is stored (taken or not)
+};
+
+// Puts row (1-45) of the rows in use back to its built-in recipe, then lays the stored
+// override over it when every stored piece is valid. stored is indexed by OverridePiece.
+// With nothing stored the row is exactly the built-in one. Reads no byte past a stored
+// value's size.
+OverrideCheck LoadSourceRow(int32_t row, const StoredValue (&stored)[kOverridePieceCount],
+                            QuoteSource& inUse);
+
+// A short English text for a problem, for the tool's messages: "is not REG_SZ".
+const char* OverrideProblemText(OverrideProblem problem);
+// The text of a kind in SourceKindN: "table" or "trade"; nullptr for any other kind.
+const char16_t* OverrideKindText(ScanKind kind);

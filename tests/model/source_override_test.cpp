@@ -1,0 +1,253 @@
+// The strict check of stored source overrides, on the bytes a registry would hand over.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/catalogue_table.h"
+#include "model/source_override.h"
+#include "support/state_fixture.h"
+
+namespace {
+
+// One piece as stored: its type and its bytes.
+struct Piece {
+  uint32_t type;
+  std::string bytes;
+};
+
+// A REG_SZ as the registry stores it: UTF-16LE units and one terminator.
+Piece Sz(const std::u16string& text) {
+  std::string bytes;
+  for (char16_t c : text) {
+    bytes += static_cast<char>(c & 0xFF);
+    bytes += static_cast<char>(c >> 8);
+  }
+  bytes.append(2, '\0');
+  return {kRegistryText, bytes};
+}
+Piece Raw(uint32_t type, std::string bytes) { return {type, std::move(bytes)}; }
+Piece Dword(uint32_t value) { return {kRegistryNumber, std::string(reinterpret_cast<const char*>(&value), 4)}; }
+
+struct Stored {
+  std::optional<Piece> pieces[kOverridePieceCount];
+  bool unreadable[kOverridePieceCount] = {};
+};
+
+OverrideCheck Load(int32_t row, const Stored& s, QuoteSource& inUse) {
+  StoredValue values[kOverridePieceCount];
+  for (int i = 0; i < kOverridePieceCount; ++i) {
+    values[i] = {StoredValue::Absent, 0, nullptr, 0};
+    if (s.unreadable[i]) values[i].state = StoredValue::Unreadable;
+    if (!s.pieces[i]) continue;
+    const Piece& p = *s.pieces[i];
+    // Each value's bytes end exactly where its size says, so ASan sees any read past them.
+    values[i] = {StoredValue::Read, p.type, reinterpret_cast<const unsigned char*>(p.bytes.data()),
+                 static_cast<uint32_t>(p.bytes.size())};
+  }
+  return LoadSourceRow(row, values, inUse);
+}
+
+bool SameRecipe(const QuoteSource& a, const QuoteSource& b) {
+  return a.scanKind == b.scanKind && a.digitCap == b.digitCap && a.anchorOrdinal == b.anchorOrdinal &&
+         a.valueCellOrdinal == b.valueCellOrdinal && a.valueTagEndOrdinal == b.valueTagEndOrdinal &&
+         a.changeCellOrdinal == b.changeCellOrdinal && a.changeTagEndOrdinal == b.changeTagEndOrdinal &&
+         std::memcmp(a.url, b.url, sizeof a.url) == 0 && std::memcmp(a.title, b.title, sizeof a.title) == 0 &&
+         a.columnWidth == b.columnWidth;
+}
+
+struct RejectCase {
+  const char* name;
+  int32_t row;
+  OverridePiece piece;
+  Piece stored;
+  OverrideProblem problem;
+};
+
+const std::u16string k65 = u"http://" + std::u16string(58, u'a');    // 65 characters
+const std::u16string k199 = u"https://" + std::u16string(191, u'b');  // 199 characters
+
+const RejectCase kRejected[] = {
+    {"AddressAsDword", 4, OverrideAddress, Dword(7), OverrideProblem::WrongType},
+    {"AddressAsExpandSz", 4, OverrideAddress, Raw(2, Sz(u"http://x/").bytes), OverrideProblem::WrongType},
+    {"AddressOddSize", 4, OverrideAddress, Raw(kRegistryText, Sz(u"http://x/").bytes + "a"), OverrideProblem::WrongSize},
+    {"AddressNoTerminator", 4, OverrideAddress, Raw(kRegistryText, Sz(u"http://x/").bytes.substr(0, 18)), OverrideProblem::Unterminated},
+    {"AddressEmptyBytes", 4, OverrideAddress, Raw(kRegistryText, ""), OverrideProblem::Unterminated},
+    {"AddressTextAfterTerminator", 4, OverrideAddress, Raw(kRegistryText, Sz(u"http://x/").bytes + Sz(u"y").bytes), OverrideProblem::Unterminated},
+    {"AddressFtp", 4, OverrideAddress, Sz(u"ftp://x/"), OverrideProblem::BadScheme},
+    {"AddressCapitalScheme", 4, OverrideAddress, Sz(u"HTTP://x/"), OverrideProblem::BadScheme},
+    {"AddressSchemeCut", 4, OverrideAddress, Sz(u"http:/"), OverrideProblem::BadScheme},
+    {"AddressEmpty", 4, OverrideAddress, Sz(u""), OverrideProblem::BadScheme},
+    {"StockPrefixOf66", 1, OverrideAddress, Sz(k65 + u"a"), OverrideProblem::AddressTooLong},
+    {"IndexAddressOf200", 4, OverrideAddress, Sz(k199 + u"b"), OverrideProblem::WrongSize},
+    {"KindUnknown", 4, OverrideKind, Sz(u"Table"), OverrideProblem::UnknownKind},
+    {"KindAsNumber", 4, OverrideKind, Dword(0), OverrideProblem::WrongType},
+    {"KindWithSpace", 4, OverrideKind, Sz(u"table "), OverrideProblem::UnknownKind},
+    {"OrdinalsFour", 4, OverrideOrdinals, Sz(u"1,2,3,4"), OverrideProblem::BadOrdinals},
+    {"OrdinalsSix", 4, OverrideOrdinals, Sz(u"1,2,3,4,5,6"), OverrideProblem::BadOrdinals},
+    {"OrdinalsSpace", 4, OverrideOrdinals, Sz(u"1, 2,3,4,5"), OverrideProblem::BadOrdinals},
+    {"OrdinalsSign", 4, OverrideOrdinals, Sz(u"+1,2,3,4,5"), OverrideProblem::BadOrdinals},
+    {"OrdinalsTrailingComma", 4, OverrideOrdinals, Sz(u"1,2,3,4,5,"), OverrideProblem::BadOrdinals},
+    {"OrdinalSevenDigits", 4, OverrideOrdinals, Sz(u"1000000,2,3,4,5"), OverrideProblem::BadOrdinals},
+    {"AnchorZero", 4, OverrideOrdinals, Sz(u"0,2,3,4,5"), OverrideProblem::OrdinalRange},
+    {"ValueCellZero", 4, OverrideOrdinals, Sz(u"1,0,3,4,5"), OverrideProblem::OrdinalRange},
+    {"ValueTagEndZero", 30, OverrideOrdinals, Sz(u"1,2,0,0,0"), OverrideProblem::OrdinalRange},
+    {"AnchorPastMax", 4, OverrideOrdinals, Sz(u"100001,2,3,4,5"), OverrideProblem::OrdinalRange},
+    {"ChangeCellPastMax", 4, OverrideOrdinals, Sz(u"1,2,3,100001,5"), OverrideProblem::OrdinalRange},
+    {"ChangeTagEndZeroOnIndex", 17, OverrideOrdinals, Sz(u"1,2,3,0,0"), OverrideProblem::OrdinalRange},
+    {"ChangeTagEndZeroOnStock", 1, OverrideOrdinals, Sz(u"1,2,3,4,0"), OverrideProblem::OrdinalRange},
+    {"ChangeTagEndPastMaxOnRate", 18, OverrideOrdinals, Sz(u"1,2,3,4,100001"), OverrideProblem::OrdinalRange},
+    {"CapZero", 4, OverrideCap, Dword(0), OverrideProblem::CapRange},
+    {"CapTen", 45, OverrideCap, Dword(10), OverrideProblem::CapRange},
+    {"CapNegative", 4, OverrideCap, Dword(0xFFFFFFFF), OverrideProblem::CapRange},
+    {"CapAsText", 4, OverrideCap, Sz(u"9"), OverrideProblem::WrongType},
+    {"CapOfTwoBytes", 4, OverrideCap, Raw(kRegistryNumber, std::string("\x09\x00", 2)), OverrideProblem::WrongSize},
+    {"CapOfEightBytes", 4, OverrideCap, Raw(11, std::string(8, '\x01')), OverrideProblem::WrongType},
+    {"CapDwordOfEightBytes", 4, OverrideCap, Raw(kRegistryNumber, std::string(8, '\x01')), OverrideProblem::WrongSize},
+    {"CapOnStockRow", 2, OverrideCap, Dword(7), OverrideProblem::CapOnStockRow},
+};
+
+class RejectedOverrideTest : public PluginStateTest, public ::testing::WithParamInterface<RejectCase> {};
+
+// One bad piece beside valid ones: the row keeps its whole built-in recipe.
+TEST_P(RejectedOverrideTest, RowKeepsItsBuiltInRecipe) {
+  const RejectCase& c = GetParam();
+  Stored s;
+  s.pieces[OverrideAddress] = Sz(u"https://mended.example/p?q=");
+  s.pieces[OverrideKind] = Sz(u"trade");
+  s.pieces[OverrideOrdinals] = Sz(u"9,9,9,9,9");
+  if (c.row > 3) s.pieces[OverrideCap] = Dword(3);
+  s.pieces[c.piece] = c.stored;
+  QuoteSource inUse = kBuiltInCatalogue[c.row];
+  const OverrideCheck check = Load(c.row, s, inUse);
+  EXPECT_EQ(check.problem, c.problem) << OverrideProblemText(check.problem);
+  EXPECT_EQ(check.piece, c.piece);
+  EXPECT_TRUE(check.stored);
+  EXPECT_TRUE(SameRecipe(inUse, kBuiltInCatalogue[c.row]));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RejectedOverrideTest, ::testing::ValuesIn(kRejected), NamedCase());
+
+using SourceOverrideTest = PluginStateTest;
+
+TEST_F(SourceOverrideTest, ValidPiecesReplaceOnlyTheirFields) {
+  struct Case {
+    int32_t row;
+    Stored stored;
+    QuoteSource expected;
+  };
+  auto with = [](int32_t row, auto change) {
+    QuoteSource r = kBuiltInCatalogue[row];
+    change(r);
+    return r;
+  };
+  auto url = [](QuoteSource& r, const std::u16string& u) { SetField(r.url, u); };
+  std::vector<Case> cases;
+  {  // everything on an index row, at the bounds
+    Stored s;
+    s.pieces[OverrideAddress] = Sz(k199);
+    s.pieces[OverrideKind] = Sz(u"trade");
+    s.pieces[OverrideOrdinals] = Sz(u"100000,1,1,0,100000");
+    s.pieces[OverrideCap] = Dword(1);
+    cases.push_back({17, s, with(17, [&](QuoteSource& r) {
+                       url(r, k199);
+                       r.scanKind = TradeLabelAnchor;
+                       r.anchorOrdinal = 100000, r.valueCellOrdinal = 1, r.valueTagEndOrdinal = 1;
+                       r.changeCellOrdinal = 0, r.changeTagEndOrdinal = 100000;
+                       r.digitCap = 1;
+                     })});
+  }
+  {  // the ordinals alone, with leading zeros; a rate row ignores its change tag end
+    Stored s;
+    s.pieces[OverrideOrdinals] = Sz(u"007,12,3,0,0");
+    cases.push_back({44, s, with(44, [](QuoteSource& r) {
+                       r.anchorOrdinal = 7, r.valueCellOrdinal = 12, r.valueTagEndOrdinal = 3;
+                       r.changeCellOrdinal = 0, r.changeTagEndOrdinal = 0;
+                     })});
+  }
+  {  // a stock prefix of the most characters, its cap still the slot's
+    Stored s;
+    s.pieces[OverrideAddress] = Sz(k65);
+    s.pieces[OverrideKind] = Sz(u"table");
+    cases.push_back({2, s, with(2, [&](QuoteSource& r) {
+                       url(r, k65);
+                       r.scanKind = TableAnchor;
+                     })});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE("row " + std::to_string(c.row));
+    QuoteSource inUse = kBuiltInCatalogue[c.row];
+    const OverrideCheck check = Load(c.row, c.stored, inUse);
+    EXPECT_EQ(check.problem, OverrideProblem::None) << OverrideProblemText(check.problem);
+    EXPECT_TRUE(check.stored);
+    EXPECT_TRUE(SameRecipe(inUse, c.expected));
+  }
+}
+
+// Loading again with less stored gives back the built-in fields; a stock row keeps the
+// cap that its last refresh set.
+TEST_F(SourceOverrideTest, EachLoadStartsFromTheBuiltInRow) {
+  QuoteSource inUse = kBuiltInCatalogue[3];
+  inUse.digitCap = 8;
+  Stored s;
+  s.pieces[OverrideOrdinals] = Sz(u"1,2,3,4,5");
+  s.pieces[OverrideAddress] = Sz(u"http://elsewhere/?s=");
+  ASSERT_EQ(Load(3, s, inUse).problem, OverrideProblem::None);
+  ASSERT_EQ(inUse.anchorOrdinal, 1);
+
+  const OverrideCheck check = Load(3, Stored{}, inUse);
+  EXPECT_EQ(check.problem, OverrideProblem::None);
+  EXPECT_FALSE(check.stored);
+  QuoteSource expected = kBuiltInCatalogue[3];
+  expected.digitCap = 8;
+  EXPECT_TRUE(SameRecipe(inUse, expected));
+
+  // The same for a row whose cap was mended.
+  QuoteSource index = kBuiltInCatalogue[10];
+  Stored cap;
+  cap.pieces[OverrideCap] = Dword(4);
+  ASSERT_EQ(Load(10, cap, index).problem, OverrideProblem::None);
+  ASSERT_EQ(index.digitCap, 4);
+  Load(10, Stored{}, index);
+  EXPECT_TRUE(SameRecipe(index, kBuiltInCatalogue[10]));
+}
+
+TEST_F(SourceOverrideTest, UnreadableValueAndBadRowAreRejected) {
+  Stored s;
+  s.pieces[OverrideKind] = Sz(u"trade");
+  s.unreadable[OverrideAddress] = true;
+  QuoteSource inUse = kBuiltInCatalogue[20];
+  const OverrideCheck check = Load(20, s, inUse);
+  EXPECT_EQ(check.problem, OverrideProblem::WrongSize);
+  EXPECT_EQ(check.piece, OverrideAddress);
+  EXPECT_TRUE(SameRecipe(inUse, kBuiltInCatalogue[20]));
+
+  for (int32_t row : {0, 46, -1}) {
+    QuoteSource untouched{};
+    untouched.anchorOrdinal = 77;
+    EXPECT_EQ(Load(row, s, untouched).problem, OverrideProblem::BadRow) << row;
+    EXPECT_EQ(untouched.anchorOrdinal, 77);
+  }
+}
+
+TEST_F(SourceOverrideTest, ValueNames) {
+  char16_t name[kOverrideNameCapacity];
+  const struct {
+    OverridePiece piece;
+    int32_t row;
+    const char16_t* name;
+  } cases[] = {
+      {OverrideAddress, 1, u"SourceAddress1"},
+      {OverrideKind, 9, u"SourceKind9"},
+      {OverrideOrdinals, 45, u"SourceOrdinals45"},
+      {OverrideCap, 10, u"SourceCap10"},
+  };
+  for (const auto& c : cases) {
+    OverrideValueName(name, c.piece, c.row);
+    EXPECT_EQ(FieldText(name), c.name);
+  }
+}
+
+}  // namespace
