@@ -8,6 +8,7 @@
 #include "model/catalogue.h"
 #include "model/text.h"
 #include "retrieval/refresh.h"
+#include "settings/registry.h"
 #include "support/quote_server.h"
 #include "support/registry_scope.h"
 #include "support/state_fixture.h"
@@ -219,6 +220,42 @@ TEST_F(RefreshTest, AnUnreachableProxyLeavesTheTexts) {
   Configure(18);
   RefreshItem(0);
   ExpectUnchanged();
+}
+
+// Overrides stored beside the settings reach the refresh through LoadSettings: a rate
+// row mended onto another page and recipe, and a stock row onto another recipe of its
+// page, land on the numbers planted for the row whose recipe they took.
+TEST_F(RefreshTest, StoredOverridesAreFetchedAndWalked) {
+  const wchar_t kKey[] = L"Software\\Morvek\\Tickerlet";
+  const std::u16string rowOf24 = FieldText(g.SourceCatalogue[24].url);
+  WriteString(HKEY_CURRENT_USER, kKey, L"SourceAddress18", std::wstring(rowOf24.begin(), rowOf24.end()));
+  WriteString(HKEY_CURRENT_USER, kKey, L"SourceOrdinals18", L"10,11,2,0,0");
+  WriteDword(HKEY_CURRENT_USER, kKey, L"SourceCap18", 7);
+  WriteString(HKEY_CURRENT_USER, kKey, L"SourceOrdinals1", L"15,2,2,12,1");
+  LoadSettings();
+
+  Configure(18);
+  RefreshItem(0);
+  const Planted rate = server_.PlantedFor(24);
+  ASSERT_TRUE(rate.complete);
+  EXPECT_EQ(Utf8(FieldText(g.slots[0].value)), Utf8(Capped(rate.value, 7)));
+  EXPECT_EQ(FieldText(g.slots[0].change), u"old");
+
+  Configure(1, "6758", 2);
+  RefreshItem(0);
+  const Planted stock = server_.PlantedFor(3, "6758");
+  ASSERT_NE(stock.value, server_.PlantedFor(1, "6758").value) << "rows 1 and 3 cut the same number";
+  EXPECT_EQ(Utf8(FieldText(g.slots[0].value)), Utf8(Capped(stock.value, 8)));
+  EXPECT_EQ(Utf8(FieldText(g.slots[0].change)), Utf8(Capped(stock.change, 8)));
+
+  // Deleted, the rows are built in again at the next load.
+  DeleteValue(HKEY_CURRENT_USER, kKey, L"SourceAddress18");
+  DeleteValue(HKEY_CURRENT_USER, kKey, L"SourceOrdinals18");
+  DeleteValue(HKEY_CURRENT_USER, kKey, L"SourceCap18");
+  LoadSettings();
+  Configure(18);
+  RefreshItem(0);
+  ExpectPlanted(18, "", 6);
 }
 
 TEST_F(RefreshTest, AServerThatNeverAnswersIsGivenUpAfterTheReceiveTimeout) {
