@@ -43,3 +43,8 @@ set_tests_properties(host_command_line PROPERTIES TIMEOUT 180)
 add_test(NAME host_snapshot
   COMMAND bash ${PROJECT_SOURCE_DIR}/tests/host/snapshot_test ${CMAKE_BINARY_DIR})
 set_tests_properties(host_snapshot PROPERTIES TIMEOUT 240 LABELS xvfb)
+
+# scripts/run --live on loopback, in a fresh product prefix that the test removes.
+add_test(NAME run_live
+  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/host/run_live_test ${TICKERLET_QUOTE_SERVER})
+set_tests_properties(run_live PROPERTIES TIMEOUT 300 LABELS xvfb)
