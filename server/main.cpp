@@ -1,5 +1,6 @@
-// quote-server: the command line. Serves the stand-in quote sites, or prints what one
-// catalogue row reads (--planted) or one page (--page) and exits.
+// quote-server: the command line. Serves the stand-in quote sites (over plain HTTP, and
+// over TLS too with a certificate), or prints what one catalogue row reads (--planted) or
+// one page (--page) and exits.
 #include <pthread.h>
 #include <unistd.h>
 
@@ -19,10 +20,13 @@
 namespace {
 
 constexpr const char* kUsage = R"(usage: quote-server [--port N] [--port-file FILE] [--seed S] [--minute M]
-                    [--incomplete ROWS] [--empty-change ROWS] [--quiet]
+                    [--incomplete ROWS] [--empty-change ROWS] [--redesign] [--quiet]
+                    [--tls-cert FILE --tls-key FILE [--tls-port N] [--tls-port-file FILE]
+                     [--redirect-https] [--redirect-host NAME]]
        quote-server --planted ROW [--code C] [--minute M] [--seed S]
-                    [--incomplete ROWS] [--empty-change ROWS]
+                    [--incomplete ROWS] [--empty-change ROWS] [--redesign]
        quote-server --page TARGET [--minute M] [--seed S] [--incomplete ROWS] [--empty-change ROWS]
+                    [--redesign]
        quote-server --help
 )";
 
@@ -30,7 +34,8 @@ constexpr const char* kDetails = R"(
 Stands in for the nine quote sites of the catalogue on 127.0.0.1: every row's recipe
 lands on a number that moves with the seed and the minute. Pages are found by path and
 query alone (the host is ignored); absolute-form targets work too, so the server can
-be the client's HTTP proxy.
+be the client's HTTP proxy. With a certificate it serves the same on a second port over
+TLS.
 
   --port N            port to listen on; 0 (the default) picks a free one
   --port-file FILE    write the port there once listening (via a temporary name and rename)
@@ -40,21 +45,37 @@ be the client's HTTP proxy.
                       their first number, and /_planted says "complete":false for them
   --empty-change ROWS comma list of rows 1-17: their change cells are empty, the change
                       reads "-"
+  --redesign          every page in its redesigned layout: the same numbers, but no
+                      built-in recipe lands on them (tickerlet-recipe find mends them)
   --quiet             no request log on stderr
+  --tls-cert FILE     PEM certificate (chain) of a TLS listener on 127.0.0.1, beside the
+  --tls-key FILE      plain one, and its unencrypted PEM private key; both or neither
+  --tls-port N        the TLS listener's port; 0 (the default) picks a free one
+  --tls-port-file FILE  write the TLS port there once listening, as --port-file does
+  --redirect-https    answer every plain request but /_planted with 301 to the same
+                      target on the TLS listener
+  --redirect-host NAME  the host name of those redirects (default: the request's Host
+                      header without its port, else localhost)
   --planted ROW       print what ROW (1-45) reads, as /_planted does, and exit
   --code C            the stock code of rows 1-3 (with --planted)
   --page TARGET       print the page for TARGET (path and query) and exit
 
-Endpoints:
+Endpoints (on both listeners):
   GET <path?query>                      the page of that address
-  GET /_planted?row=N[&code=C][&minute=M]
+  GET /_planted?row=N[&code=C][&minute=M][&redesign=1]
       {"row":N,"code":"C","minute":M,"path":"/...","complete":true,"value":"...","change":"..."}
       value and change are the bytes the recipe cuts before the digit cap; change is
-      null for rate rows (18-45)
+      null for rate rows (18-45); a redesigned page's record (redesign=1, the redesign
+      prefix or --redesign) has the same numbers and ends with "redesign":true
   GET /_fault/MODE[/ARG]/<path?query>   the page with a fault (modes may be chained):
       delay/MS  never-answer  close-mid-body  status/CODE  big/BYTES  repeat/COUNT
       chunked  incomplete
-Exit status: 0, 1 when the port cannot be bound, 2 for a bad argument.
+      redesign  the page in its redesigned layout
+      to-https  on the plain listener: 301 to https://HOST:TLSPORT<the target without
+                this prefix, the other prefixes kept>; 500 without a TLS listener;
+                ignored on the TLS listener
+Exit status: 0, 1 when a port cannot be bound, 2 for a bad argument (an unusable
+certificate or key included).
 )";
 
 [[noreturn]] void Fail(const std::string& message) {
@@ -84,6 +105,15 @@ std::set<int> Rows(std::string_view option, std::string_view text, int max) {
   return rows;
 }
 
+// A DNS name or an IPv4 address: letters, digits, '-' and '.'; or an IPv6 address in brackets.
+bool IsHostName(std::string_view text) {
+  if (text.size() > 2 && text.front() == '[' && text.back() == ']')
+    return text.find_first_not_of("0123456789abcdefABCDEF:.", 1) == text.size() - 1;
+  return !text.empty() && text.size() <= 253 &&
+         text.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-.") ==
+             std::string_view::npos;
+}
+
 bool WritePortFile(const std::string& file, int port) {
   const std::string temporary = file + ".tmp." + std::to_string(getpid());
   std::FILE* f = std::fopen(temporary.c_str(), "w");
@@ -106,6 +136,10 @@ int main(int argc, char** argv) {
   std::optional<int> plantedRow;
   std::optional<std::string> pageTarget;
   std::optional<std::string> code;
+  std::optional<std::string> tlsCert, tlsKey;
+  int tlsPort = 0;
+  std::string tlsPortFile;
+  std::optional<std::string> tlsOnlyOption;  // the first option that needs the TLS listener
 
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -130,6 +164,29 @@ int main(int argc, char** argv) {
       options.site.incompleteRows = Rows(arg, value(), 45);
     } else if (arg == "--empty-change") {
       options.site.emptyChangeRows = Rows(arg, value(), 17);
+    } else if (arg == "--redesign") {
+      options.site.redesign = true;
+    } else if (arg == "--tls-cert") {
+      tlsCert = value();
+      if (tlsCert->empty()) Fail("--tls-cert needs a file name");
+    } else if (arg == "--tls-key") {
+      tlsKey = value();
+      if (tlsKey->empty()) Fail("--tls-key needs a file name");
+    } else if (arg == "--tls-port") {
+      tlsPort = static_cast<int>(Number(arg, value(), 0, 65535));
+      tlsOnlyOption = tlsOnlyOption.value_or(std::string(arg));
+    } else if (arg == "--tls-port-file") {
+      tlsPortFile = value();
+      if (tlsPortFile.empty()) Fail("--tls-port-file needs a file name");
+      tlsOnlyOption = tlsOnlyOption.value_or(std::string(arg));
+    } else if (arg == "--redirect-https") {
+      options.redirectHttps = true;
+      tlsOnlyOption = tlsOnlyOption.value_or(std::string(arg));
+    } else if (arg == "--redirect-host") {
+      options.redirectHost = value();
+      if (!IsHostName(options.redirectHost))
+        Fail("--redirect-host takes a host name, not \"" + options.redirectHost + "\"");
+      tlsOnlyOption = tlsOnlyOption.value_or(std::string(arg));
     } else if (arg == "--quiet") {
       options.quiet = true;
     } else if (arg == "--planted") {
@@ -143,6 +200,9 @@ int main(int argc, char** argv) {
     }
   }
   if (code && !plantedRow) Fail("--code goes with --planted");
+  if (tlsCert.has_value() != tlsKey.has_value()) Fail("--tls-cert and --tls-key go together");
+  if (tlsOnlyOption && !tlsCert) Fail(*tlsOnlyOption + " needs the TLS listener: give --tls-cert and --tls-key");
+  if (tlsCert) options.tls = TlsFiles{*tlsCert, *tlsKey};
   if (plantedRow && pageTarget) Fail("--planted and --page exclude each other");
 
   if (plantedRow) {
@@ -167,15 +227,26 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
   QuoteServer server(options);
+  if (const auto problem = server.TlsProblem()) Fail(*problem);
   const int bound = server.Bind(port);
   if (bound < 0) {
     std::fprintf(stderr, "quote-server: cannot listen on 127.0.0.1:%d\n", port);
     return 1;
   }
+  const int tlsBound = options.tls ? server.BindTls(tlsPort) : -1;
+  if (options.tls && tlsBound < 0) {
+    std::fprintf(stderr, "quote-server: cannot listen on 127.0.0.1:%d (https)\n", tlsPort);
+    return 1;
+  }
   std::printf("listening on 127.0.0.1:%d\n", bound);
+  if (options.tls) std::printf("listening on 127.0.0.1:%d (https)\n", tlsBound);
   std::fflush(stdout);
   if (!portFile.empty() && !WritePortFile(portFile, bound)) {
     std::fprintf(stderr, "quote-server: cannot write the port file %s\n", portFile.c_str());
+    return 1;
+  }
+  if (!tlsPortFile.empty() && !WritePortFile(tlsPortFile, tlsBound)) {
+    std::fprintf(stderr, "quote-server: cannot write the port file %s\n", tlsPortFile.c_str());
     return 1;
   }
   std::thread stopper([&server, stopSignals] {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <initializer_list>
 #include <iterator>
 #include <stdexcept>
@@ -134,6 +135,16 @@ std::string UsClock(int64_t minute) {
   char text[16];
   std::snprintf(text, sizeof text, "%d:%02d%s", hour % 12 == 0 ? 12 : hour % 12,
                 static_cast<int>(m % 60), hour < 12 ? "AM" : "PM");
+  return text;
+}
+
+// The day of a minute as the Danish list prints it: 15-01-2025.
+std::string FixingDate(int64_t minute) {
+  const std::time_t seconds = static_cast<std::time_t>(minute * 60);
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d-%02d-%04d", utc.tm_mday, utc.tm_mon + 1, utc.tm_year + 1900);
   return text;
 }
 
@@ -321,12 +332,23 @@ int CountTables(std::string_view html) {
   return count;
 }
 
+// ---- The redesign ------------------------------------------------------------------
+//
+// A redesigned page holds the same numbers in a new structure: more furniture before the
+// quote table, a different number for every layout (and for every block of the stock
+// page), and lines whose cells are reordered or joined by new ones, so that the rows of
+// one page move by different amounts. No built-in recipe lands on its number there, no
+// new anchor alone mends a row, and no one shift of an ordinal mends all rows of a page;
+// the recipe tool's find gives each row its new recipe.
+
+int RedesignTables(PageKind kind) { return static_cast<int>(kind) + 1; }
+
 // ---- The page under construction ---------------------------------------------------
 
 class Builder {
  public:
   Builder(const Route& route, int64_t minute, const SiteConfig& config)
-      : minute_(minute), seed_(config.seed) {
+      : minute_(minute), seed_(config.seed), redesign_(config.redesign) {
     for (int row : config.emptyChangeRows)
       if (row >= 1 && row <= 17 && IsAddressOf(row, route)) emptyChange_.insert(row);
   }
@@ -336,6 +358,7 @@ class Builder {
 
   int64_t minute() const { return minute_; }
   uint64_t seed() const { return seed_; }
+  bool redesign() const { return redesign_; }
 
   void Add(std::string_view text) { html += text; }
 
@@ -358,6 +381,12 @@ class Builder {
   void TablesBefore(int anchor, const Site& s) {
     while (CountTables(html) < anchor - 1) html += FurnitureTable(s, furniture_++, minute_);
     if (CountTables(html) != anchor - 1) throw std::logic_error("furniture overshot the anchor table");
+  }
+
+  // Furniture up to a layout's quote table: its rows' anchor, and in the redesign as many
+  // tables more as RedesignTables says.
+  void TablesBeforeQuote(PageKind kind, const Site& s) {
+    TablesBefore(AnchorOf(kind) + (redesign_ ? RedesignTables(kind) : 0), s);
   }
 
   void Tail(const Site& s) {
@@ -383,7 +412,10 @@ class Builder {
 
   // The text the recipe cuts as the change: everything up to the next '<' or '('.
   void Change(const std::vector<int>& rows, const std::string& text) {
-    for (int row : rows) planted[row].change = text;
+    for (int row : rows) {
+      planted[row].change = text;
+      planted[row].changeOffset = html.size();
+    }
     html += text;
   }
 
@@ -394,6 +426,7 @@ class Builder {
  private:
   int64_t minute_;
   uint64_t seed_;
+  bool redesign_;
   std::set<int> emptyChange_;
   int furniture_ = 0;
 };
@@ -419,7 +452,8 @@ struct BoardEntry {
 // ---- Index pages -------------------------------------------------------------------
 
 // Rows 4-9: four cells a line (arrow, name, level, change); the change follows its cell
-// tag behind one font tag.
+// tag behind one font tag. Redesigned: a watch cell first and the percentage in a cell of
+// its own before the change, six cells a line.
 void BuildJpLeading(Builder& b) {
   static const BoardEntry kBoard[] = {
       {"N225", "日経平均株価", "N225"},  {"N300", "日経300", "N300"},
@@ -430,21 +464,42 @@ void BuildJpLeading(Builder& b) {
   CheckBoard(spots, std::size(kBoard));
   const Site& s = kJpSite;
   b.Head(s, "主要指数 - マーケット - マネー ポータル");
-  b.TablesBefore(AnchorOf(PageKind::JpLeading), s);
+  b.TablesBeforeQuote(PageKind::JpLeading, s);
   b.Add("<h2 class=\"sec\">国内主要指数 <span class=\"t\">" + Clock(b.minute(), 9) + "現在</span></h2>\n");
-  b.Add("<table class=\"idx\" width=\"100%\" cellpadding=\"3\" cellspacing=\"0\" border=\"0\">\n"
-        "<tr class=\"hd\"><th colspan=\"2\" align=\"left\">指数名</th><th align=\"right\">現在値</th>"
-        "<th align=\"right\">前日比 (騰落率)</th></tr>\n");
+  b.Add(b.redesign()
+            ? "<table class=\"idx2\" width=\"100%\" cellpadding=\"3\" cellspacing=\"0\" border=\"0\">\n"
+              "<tr class=\"hd\"><th colspan=\"3\" align=\"left\">指数名</th><th align=\"right\">現在値</th>"
+              "<th align=\"right\">騰落率</th><th align=\"right\">前日比</th></tr>\n"
+            : "<table class=\"idx\" width=\"100%\" cellpadding=\"3\" cellspacing=\"0\" border=\"0\">\n"
+              "<tr class=\"hd\"><th colspan=\"2\" align=\"left\">指数名</th><th align=\"right\">現在値</th>"
+              "<th align=\"right\">前日比 (騰落率)</th></tr>\n");
   for (size_t k = 0; k < std::size(kBoard); ++k) {
     const BoardEntry& e = kBoard[k];
     const std::vector<int>& rows = At(spots, static_cast<int>(k));
     const Quote q = QuoteAt(IndexInstrument(e.key), b.seed(), b.minute());
     const Fixed change = q.change();
-    b.Add(std::string("<tr class=\"r") + (k % 2 ? "1" : "0") + "\"><td class=\"ar\"><img src=\"/i/ar_" +
-          Arrow(change) + ".gif\" width=\"9\" height=\"9\" alt=\"\"></td><td class=\"nm\">"
+    b.Add(std::string("<tr class=\"r") + (k % 2 ? "1" : "0") + "\">" +
+          (b.redesign() ? std::string("<td class=\"w\"><input type=\"checkbox\" name=\"w\" value=\"") + e.symbol +
+                              "\"></td>"
+                        : "") +
+          "<td class=\"ar\"><img src=\"/i/ar_" + Arrow(change) +
+          ".gif\" width=\"9\" height=\"9\" alt=\"\"></td><td class=\"nm\">"
           "<a href=\"/investor/market/index.asp?Symbol=" + e.symbol + "\">" + e.name +
           "</a></td><td class=\"v\" align=\"right\"><b>");
     b.Value(rows, Format(q.last, kEnglish));
+    if (b.redesign()) {
+      b.Add("</b></td><td class=\"p\" align=\"right\">(" + FormatPercent(change, q.previousClose, kEnglish) +
+            ")</td><td class=\"c\" align=\"right\" nowrap>");
+      if (b.ChangeIsEmpty(rows)) {
+        b.Add("<font color=\"#000000\"></font></td></tr>\n");
+        b.NoChange(rows);
+      } else {
+        b.Add(std::string("<font color=\"") + SignColour(change) + "\">");
+        b.Change(rows, FormatSigned(change, kEnglish));
+        b.Add("</font></td></tr>\n");
+      }
+      continue;
+    }
     b.Add("</b></td><td class=\"c\" align=\"right\" nowrap>");
     if (b.ChangeIsEmpty(rows)) {
       b.Add("<font color=\"#000000\"></font>&nbsp;</td></tr>\n");
@@ -459,7 +514,8 @@ void BuildJpLeading(Builder& b) {
   b.Tail(s);
 }
 
-// Rows 13-14: four cells a line (name, time, level, change), German numbers.
+// Rows 13-14: four cells a line (name, time, level, change), German numbers. Redesigned:
+// a flag cell first, five cells a line.
 void BuildDeLeading(Builder& b) {
   static const BoardEntry kBoard[] = {
       {"DAX", "DAX", "%24DE%3ADAX"},   {"MDAX", "MDAX", "%24DE%3AMDAX"},
@@ -470,16 +526,19 @@ void BuildDeLeading(Builder& b) {
   CheckBoard(spots, std::size(kBoard));
   const Site& s = kDeSite;
   b.Head(s, "Indizes - M&auml;rkte - Finanzportal");
-  b.TablesBefore(AnchorOf(PageKind::DeLeading), s);
-  b.Add("<table class=\"idx\" width=\"100%\" cellpadding=\"2\" cellspacing=\"1\" border=\"0\">\n"
-        "<tr><th align=\"left\">Index</th><th>Zeit</th><th align=\"right\">Stand</th>"
+  b.TablesBeforeQuote(PageKind::DeLeading, s);
+  b.Add(std::string("<table class=\"idx\" width=\"100%\" cellpadding=\"2\" cellspacing=\"1\" border=\"0\">\n<tr>") +
+        (b.redesign() ? "<th></th>" : "") +
+        "<th align=\"left\">Index</th><th>Zeit</th><th align=\"right\">Stand</th>"
         "<th align=\"right\">Ver&auml;nderung</th></tr>\n");
   for (size_t k = 0; k < std::size(kBoard); ++k) {
     const BoardEntry& e = kBoard[k];
     const std::vector<int>& rows = At(spots, static_cast<int>(k));
     const Quote q = QuoteAt(IndexInstrument(e.key), b.seed(), b.minute());
     const Fixed change = q.change();
-    b.Add(std::string("<tr valign=\"top\"><td class=\"n\"><a href=\"/investor/quotes/quotes.asp?Symbol=") +
+    b.Add(std::string("<tr valign=\"top\">") +
+          (b.redesign() ? "<td class=\"f\"><img src=\"/i/de/idx.gif\" width=\"8\" height=\"8\" alt=\"\"></td>" : "") +
+          "<td class=\"n\"><a href=\"/investor/quotes/quotes.asp?Symbol=" +
           e.symbol + "\">" + e.name + "</a></td><td class=\"z\">" + Clock(b.minute(), 1) +
           "</td><td class=\"s\" align=\"right\">");
     b.Value(rows, Format(q.last, kGerman));
@@ -512,6 +571,38 @@ std::string DisplayName(const std::string& code) {
   return Escape(code);
 }
 
+// The right-hand half of the quote detail: the day's other levels.
+std::string DetailLevels(const Quote& q) {
+  return "<td class=\"qdr\" valign=\"top\"><table class=\"qdt\" cellpadding=\"2\" cellspacing=\"0\">"
+         "<tr><td>Previous Close</td><td align=\"right\">" + Format(q.previousClose, kEnglish) +
+         "</td></tr><tr><td>Open</td><td align=\"right\">" + Format(q.open, kEnglish) +
+         "</td></tr><tr><td>Day's High</td><td align=\"right\">" + Format(q.high, kEnglish) +
+         "</td></tr><tr><td>Day's Low</td><td align=\"right\">" + Format(q.low, kEnglish) +
+         "</td></tr></table></td></tr></table>\n";
+}
+
+// The redesigned quote detail: name, level, time and change in cells of a table of their
+// own inside the left half.
+void RedesignedIndexDetail(Builder& b, const std::vector<int>& rows, const std::string& code,
+                           const std::string& name, const Quote& q) {
+  const Fixed change = q.change();
+  b.Add("<table class=\"qd\" width=\"100%\" cellpadding=\"0\" cellspacing=\"0\" border=\"0\"><tr>\n"
+        "<td class=\"qdl\" valign=\"top\"><table class=\"qh\" width=\"100%\" cellpadding=\"0\" cellspacing=\"0\">"
+        "<tr><td class=\"qn\"><h1 class=\"qn\">" + name + "</h1></td><td class=\"qsym\">" + Escape(code) +
+        "</td></tr>\n<tr><td class=\"qlast\" colspan=\"2\">&nbsp;<b>");
+  b.Value(rows, Format(q.last, kEnglish));
+  b.Add("</b></td></tr>\n<tr><td class=\"qtime\">" + UsClock(b.minute()) + " ET</td><td class=\"qchg\">");
+  if (b.ChangeIsEmpty(rows)) {
+    b.Add("<font color=\"#000000\"></font>");
+    b.NoChange(rows);
+  } else {
+    b.Add(std::string("<font color=\"") + SignColour(change) + "\">");
+    b.Change(rows, FormatSigned(change, kEnglish) + " ");
+    b.Add("(" + FormatPercent(change, q.previousClose, kEnglish) + ")</font>");
+  }
+  b.Add("</td></tr></table></td>\n" + DetailLevels(q));
+}
+
 // Rows 10-12: the level in the first cell of the seventh table behind eight '>'; the
 // change three '>' after the level, inside a font tag.
 void BuildUsIndexDetail(Builder& b, const std::string& code) {
@@ -521,7 +612,12 @@ void BuildUsIndexDetail(Builder& b, const std::string& code) {
   const Fixed change = q.change();
   const std::string name = DisplayName(code);
   b.Head(s, name + " - Quote Detail - Money Portal");
-  b.TablesBefore(AnchorOf(PageKind::UsIndexDetail), s);
+  b.TablesBeforeQuote(PageKind::UsIndexDetail, s);
+  if (b.redesign()) {
+    RedesignedIndexDetail(b, rows, code, name, q);
+    b.Tail(s);
+    return;
+  }
   b.Add("<table class=\"qd\" width=\"100%\" cellpadding=\"0\" cellspacing=\"0\" border=\"0\"><tr>\n"
         "<td class=\"qdl\" valign=\"top\"><div class=\"qhd\"><h1 class=\"qn\">" + name +
         "</h1><span class=\"qsym\">" + Escape(code) + "</span></div><div class=\"qlast\">&nbsp;<b>");
@@ -535,18 +631,13 @@ void BuildUsIndexDetail(Builder& b, const std::string& code) {
     b.Change(rows, FormatSigned(change, kEnglish) + " ");
     b.Add("(" + FormatPercent(change, q.previousClose, kEnglish) + ")</font></div>");
   }
-  b.Add("<div class=\"qtime\">" + UsClock(b.minute()) + " ET</div></td>\n"
-        "<td class=\"qdr\" valign=\"top\"><table class=\"qdt\" cellpadding=\"2\" cellspacing=\"0\">"
-        "<tr><td>Previous Close</td><td align=\"right\">" + Format(q.previousClose, kEnglish) +
-        "</td></tr><tr><td>Open</td><td align=\"right\">" + Format(q.open, kEnglish) +
-        "</td></tr><tr><td>Day's High</td><td align=\"right\">" + Format(q.high, kEnglish) +
-        "</td></tr><tr><td>Day's Low</td><td align=\"right\">" + Format(q.low, kEnglish) +
-        "</td></tr></table></td></tr></table>\n");
+  b.Add("<div class=\"qtime\">" + UsClock(b.minute()) + " ET</div></td>\n" + DetailLevels(q));
   b.Tail(s);
 }
 
 // Row 15: four cells a line (name, time, level, change); the level behind a <b>, the
-// change behind a span and an arrow image, with the percentage in brackets.
+// change behind a span and an arrow image, with the percentage in brackets. Redesigned:
+// the time after the level.
 void BuildFrHome(Builder& b) {
   static const BoardEntry kBoard[] = {
       {"CAC40", "CAC 40", "%5EFCHI"}, {"SBF120", "SBF 120", "%5ESBF120"}, {"SX5E", "Euro Stoxx 50", "%5ESTOXX50E"},
@@ -556,19 +647,24 @@ void BuildFrHome(Builder& b) {
   CheckBoard(spots, std::size(kBoard));
   const Site& s = kFrSite;
   b.Head(s, "Finance France - Bourse, cours, actualit&eacute;s");
-  b.TablesBefore(AnchorOf(PageKind::FrHome), s);
-  b.Add("<table class=\"marches\" width=\"100%\" cellpadding=\"2\" cellspacing=\"0\" border=\"0\">\n"
-        "<tr><th align=\"left\">Indice</th><th>Heure</th><th align=\"right\">Dernier</th>"
-        "<th align=\"right\">Var.</th></tr>\n");
+  b.TablesBeforeQuote(PageKind::FrHome, s);
+  b.Add(b.redesign()
+            ? "<table class=\"marches\" width=\"100%\" cellpadding=\"2\" cellspacing=\"0\" border=\"0\">\n"
+              "<tr><th align=\"left\">Indice</th><th align=\"right\">Dernier</th><th>Heure</th>"
+              "<th align=\"right\">Var.</th></tr>\n"
+            : "<table class=\"marches\" width=\"100%\" cellpadding=\"2\" cellspacing=\"0\" border=\"0\">\n"
+              "<tr><th align=\"left\">Indice</th><th>Heure</th><th align=\"right\">Dernier</th>"
+              "<th align=\"right\">Var.</th></tr>\n");
   for (size_t k = 0; k < std::size(kBoard); ++k) {
     const BoardEntry& e = kBoard[k];
     const std::vector<int>& rows = At(spots, static_cast<int>(k));
     const Quote q = QuoteAt(IndexInstrument(e.key), b.seed(), b.minute());
     const Fixed change = q.change();
-    b.Add(std::string("<tr><td class=\"n\"><a href=\"/q?s=") + e.symbol + "\">" + e.name +
-          "</a></td><td class=\"h\">" + Clock(b.minute(), 1) + "</td><td class=\"d\"><b>");
+    const std::string time = "<td class=\"h\">" + Clock(b.minute(), 1) + "</td>";
+    b.Add(std::string("<tr><td class=\"n\"><a href=\"/q?s=") + e.symbol + "\">" + e.name + "</a></td>" +
+          (b.redesign() ? "" : time) + "<td class=\"d\"><b>");
     b.Value(rows, Format(q.last, kCommaDecimal));
-    b.Add("</b></td><td class=\"v\" nowrap>");
+    b.Add("</b></td>" + (b.redesign() ? time : "") + "<td class=\"v\" nowrap>");
     if (b.ChangeIsEmpty(rows)) {
       b.Add("<span class=\"inch\"><img src=\"/i/vide.gif\" width=\"7\" height=\"7\" alt=\"\"></span></td></tr>\n");
       b.NoChange(rows);
@@ -584,6 +680,8 @@ void BuildFrHome(Builder& b) {
 }
 
 // Row 17: three cells a line (name, level, change); level and change each behind one tag.
+// Redesigned: a rank cell first and the percentage in a cell of its own before the
+// change, five cells a line.
 void BuildHkHome(Builder& b) {
   static const BoardEntry kBoard[] = {
       {"HSI", "Hang Seng Index", "HSI"},
@@ -594,17 +692,35 @@ void BuildHkHome(Builder& b) {
   CheckBoard(spots, std::size(kBoard));
   const Site& s = kHkSite;
   b.Head(s, "Exchanges and Clearing - Home");
-  b.TablesBefore(AnchorOf(PageKind::HkHome), s);
-  b.Add("<table class=\"mkt\" width=\"100%\" cellpadding=\"2\" cellspacing=\"0\" border=\"0\">\n"
-        "<tr><th align=\"left\">Index</th><th align=\"right\">Level</th><th align=\"right\">Change</th></tr>\n");
+  b.TablesBeforeQuote(PageKind::HkHome, s);
+  b.Add(b.redesign()
+            ? "<table class=\"mkt\" width=\"100%\" cellpadding=\"2\" cellspacing=\"0\" border=\"0\">\n"
+              "<tr><th></th><th align=\"left\">Index</th><th align=\"right\">Level</th><th align=\"right\">%</th>"
+              "<th align=\"right\">Change</th></tr>\n"
+            : "<table class=\"mkt\" width=\"100%\" cellpadding=\"2\" cellspacing=\"0\" border=\"0\">\n"
+              "<tr><th align=\"left\">Index</th><th align=\"right\">Level</th><th align=\"right\">Change</th></tr>\n");
   for (size_t k = 0; k < std::size(kBoard); ++k) {
     const BoardEntry& e = kBoard[k];
     const std::vector<int>& rows = At(spots, static_cast<int>(k));
     const Quote q = QuoteAt(IndexInstrument(e.key), b.seed(), b.minute());
     const Fixed change = q.change();
-    b.Add(std::string("<tr><td class=\"n\"><a href=\"/eng/stat/index/") + e.symbol + ".htm\">" + e.name +
+    b.Add(std::string("<tr>") + (b.redesign() ? "<td class=\"i\">" + std::to_string(k + 1) + ".</td>" : "") +
+          "<td class=\"n\"><a href=\"/eng/stat/index/" + e.symbol + ".htm\">" + e.name +
           "</a></td><td class=\"v\" align=\"right\"><strong>");
     b.Value(rows, Format(q.last, kEnglish));
+    if (b.redesign()) {
+      b.Add("</strong></td><td class=\"p\" align=\"right\">(" + FormatPercent(change, q.previousClose, kEnglish) +
+            ")</td><td class=\"c\" align=\"right\">");
+      if (b.ChangeIsEmpty(rows)) {
+        b.Add("<span class=\"nc\"></span></td></tr>\n");
+        b.NoChange(rows);
+      } else {
+        b.Add(std::string("<span class=\"") + Arrow(change) + "\">");
+        b.Change(rows, FormatSigned(change, kEnglish));
+        b.Add("</span></td></tr>\n");
+      }
+      continue;
+    }
     b.Add("</strong></td><td class=\"c\" align=\"right\">");
     if (b.ChangeIsEmpty(rows)) {
       b.Add("<span class=\"nc\"></span></td></tr>\n");
@@ -630,39 +746,47 @@ struct PanelText {
 };
 
 // A quote block: label and value cells in pairs, the last trade first and the change
-// twelve cells after it.
-void QuotePanel(Builder& b, const std::vector<int>& rows, const PanelText& t, const Quote& q) {
+// twelve cells after it. Redesigned (lead >= 0): lead of the other lines first, then the
+// last trade, the change straight after it, and the rest.
+void QuotePanel(Builder& b, const std::vector<int>& rows, const PanelText& t, const Quote& q, int lead = -1) {
   const Fixed change = q.change();
+  const Fixed cells[] = {q.previousClose, q.open, q.high, q.low, {q.volume, 0}};
+  std::string others[5];
+  for (int i = 0; i < 5; ++i)
+    others[i] = std::string("<tr><td class=\"l\">") + t.labels[1 + i] + "</td><td class=\"r\">" +
+                Format(cells[i], t.style) + "</td></tr>\n";
+  const int before = lead < 0 ? 0 : lead;
   b.Add(std::string("<h3 class=\"ex\">") + t.heading + "</h3>\n"
-        "<table class=\"qt\" width=\"100%\" cellpadding=\"3\" cellspacing=\"1\" border=\"0\">\n"
-        "<tr><td class=\"l\">" + t.labels[0] + "</td><td class=\"v\"><b>");
+        "<table class=\"qt\" width=\"100%\" cellpadding=\"3\" cellspacing=\"1\" border=\"0\">\n");
+  for (int i = 0; i < before; ++i) b.Add(others[i]);
+  b.Add(std::string("<tr><td class=\"l\">") + t.labels[0] + "</td><td class=\"v\"><b>");
   b.Value(rows, Format(q.last, t.style));
   b.Add("</b></td></tr>\n");
-  const Fixed cells[] = {q.previousClose, q.open, q.high, q.low};
-  for (int i = 0; i < 4; ++i)
-    b.Add(std::string("<tr><td class=\"l\">") + t.labels[1 + i] + "</td><td class=\"r\">" +
-          Format(cells[i], t.style) + "</td></tr>\n");
-  b.Add(std::string("<tr><td class=\"l\">") + t.labels[5] + "</td><td class=\"r\">" +
-        Format({q.volume, 0}, t.style) + "</td></tr>\n<tr><td class=\"l\">" + t.labels[6] +
-        "</td><td class=\"c\" nowrap>");
+  if (lead < 0)
+    for (const std::string& line : others) b.Add(line);
+  b.Add(std::string("<tr><td class=\"l\">") + t.labels[6] + "</td><td class=\"c\" nowrap>");
   if (b.ChangeIsEmpty(rows)) {
-    b.Add("<font color=\"#000000\"></font></td></tr>\n</table>\n");
+    b.Add("<font color=\"#000000\"></font></td></tr>\n");
     b.NoChange(rows);
-    return;
-  }
-  b.Add(std::string("<font color=\"") + SignColour(change) + "\">");
-  const std::string percent = "(" + FormatPercent(change, q.previousClose, t.style) + ")";
-  if (t.percentInsideFont) {
-    b.Change(rows, FormatSigned(change, t.style) + " ");
-    b.Add(percent + "</font></td></tr>\n</table>\n");
   } else {
-    b.Change(rows, FormatSigned(change, t.style));
-    b.Add("</font>&nbsp;" + percent + "</td></tr>\n</table>\n");
+    b.Add(std::string("<font color=\"") + SignColour(change) + "\">");
+    const std::string percent = "(" + FormatPercent(change, q.previousClose, t.style) + ")";
+    if (t.percentInsideFont) {
+      b.Change(rows, FormatSigned(change, t.style) + " ");
+      b.Add(percent + "</font></td></tr>\n");
+    } else {
+      b.Change(rows, FormatSigned(change, t.style));
+      b.Add("</font>&nbsp;" + percent + "</td></tr>\n");
+    }
   }
+  if (lead >= 0)
+    for (int i = before; i < 5; ++i) b.Add(others[i]);
+  b.Add("</table>\n");
 }
 
 // Rows 1, 3 and 16: one quote page with a Tokyo, a Xetra and a London block at the
-// anchor tables of those rows.
+// anchor tables of those rows. Redesigned: the n-th block (from 1) behind n more tables
+// and with n lines before its last trade.
 void BuildQuotes(Builder& b, const std::string& code) {
   static const PanelText kTokyo = {
       "東京証券取引所", {"現在値", "前日終値", "始値", "高値", "安値", "出来高", "前日比"}, kEnglish, true};
@@ -678,16 +802,61 @@ void BuildQuotes(Builder& b, const std::string& code) {
   std::vector<int> rows = RowsServedBy(PageKind::Quotes);
   std::sort(rows.begin(), rows.end(),
             [](int x, int y) { return RowOf(x).anchorOrdinal < RowOf(y).anchorOrdinal; });
-  for (int row : rows) {
+  int extra = 0;
+  for (size_t n = 0; n < rows.size(); ++n) {
+    const int row = rows[n];
     const QuoteSource& r = RowOf(row);
     if (r.valueCellOrdinal != 2 || r.changeCellOrdinal != 12)
       throw std::logic_error("a stock row does not fit the quote block");
-    b.TablesBefore(r.anchorOrdinal, s);
+    if (b.redesign()) extra += static_cast<int>(n) + RedesignTables(PageKind::Quotes);
+    b.TablesBefore(r.anchorOrdinal + extra, s);
     const PanelText& text = row == 1 ? kTokyo : row == 3 ? kXetra : kLondon;
-    QuotePanel(b, {row}, text, q);
+    QuotePanel(b, {row}, text, q, b.redesign() ? static_cast<int>(n) + 1 : -1);
   }
   b.Add("<p class=\"sym\">" + Escape(code) + " &middot; " + s.updated + " " + Clock(b.minute(), 0) + "</p>\n");
   b.Tail(s);
+}
+
+// The trade block's change cell from its arrow image on: the magnitude, unsigned.
+void TradeChange(Builder& b, const std::vector<int>& rows, const Quote& q) {
+  const Fixed change = q.change();
+  if (b.ChangeIsEmpty(rows)) {
+    b.Add("<img src=\"/i/spacer.gif\" width=\"10\" height=\"14\" border=\"0\" alt=\"\"> <b></b></td></tr>\n");
+    b.NoChange(rows);
+    return;
+  }
+  const bool up = change.units > 0, down = change.units < 0;
+  b.Add(std::string("<img src=\"/i/") + (up ? "up_g" : down ? "down_r" : "spacer") +
+        ".gif\" width=\"10\" height=\"14\" border=\"0\" alt=\"" + (up ? "Up" : down ? "Down" : "") +
+        "\"> <b class=\"" + (up ? "up" : down ? "dn" : "eq") + "\">");
+  const Fixed magnitude{change.units < 0 ? -change.units : change.units, change.decimals};
+  std::string percent = FormatPercent(magnitude, q.previousClose, kEnglish);
+  if (percent[0] == '+') percent.erase(0, 1);
+  b.Change(rows, Format(magnitude, kEnglish) + " ");
+  b.Add("(" + percent + ")</b></td></tr>\n");
+}
+
+// The redesigned trade page: a key-statistics table with a "Last Trade Size" first, then
+// the block with its labels in cells and the change straight after the price.
+void RedesignedTrade(Builder& b, const std::vector<int>& rows, const std::string& code, const Quote& q) {
+  const Site& s = kUsQuoteSite;
+  b.TablesBefore(3 + RedesignTables(PageKind::UsTrade) + 1, s);
+  b.Add("<table class=\"ks\" cellpadding=\"1\" cellspacing=\"0\" border=\"0\"><tr><th class=\"l\" scope=\"row\">"
+        "Last Trade Size:</th><td class=\"d\">" + std::to_string(100 * (1 + q.volume % 9)) + "</td></tr>"
+        "<tr><th class=\"l\" scope=\"row\">Avg Vol (3m):</th><td class=\"d\">" +
+        Format({q.volume * 11 / 10, 0}, kEnglish) + "</td></tr></table>\n");
+  b.Add("<div class=\"ttl\"><h1>" + Escape(code) + "</h1> <span class=\"x\">(NasdaqGS)</span></div>\n"
+        "<table class=\"qt\" width=\"100%\" cellpadding=\"1\" cellspacing=\"0\" border=\"0\">\n"
+        "<tr><td class=\"l\" width=\"48%\">Last Trade:</td><td class=\"d\"><big><b>");
+  b.Value(rows, Format(q.last, kEnglish));
+  b.Add("</b></big></td></tr>\n<tr><td class=\"l\">Change:</td><td class=\"d\">");
+  TradeChange(b, rows, q);
+  b.Add("<tr><td class=\"l\">Trade Time:</td><td class=\"d\">" + UsClock(b.minute()) +
+        " ET</td></tr>\n<tr><td class=\"l\">Prev Close:</td><td class=\"d\">" + Format(q.previousClose, kEnglish) +
+        "</td></tr>\n<tr><td class=\"l\">Open:</td><td class=\"d\">" + Format(q.open, kEnglish) +
+        "</td></tr>\n<tr><td class=\"l\">Day's Range:</td><td class=\"d\">" + Format(q.low, kEnglish) + " - " +
+        Format(q.high, kEnglish) + "</td></tr>\n<tr><td class=\"l\">Volume:</td><td class=\"d\">" +
+        Format({q.volume, 0}, kEnglish) + "</td></tr>\n</table>\n");
 }
 
 // Row 2: the "Last Trade:" block; the change is the fourth cell after the price, behind
@@ -696,8 +865,12 @@ void BuildUsTrade(Builder& b, const std::string& code) {
   const std::vector<int>& rows = RowsServedBy(PageKind::UsTrade);
   const Site& s = kUsQuoteSite;
   const Quote q = QuoteAt(InstrumentForCode(code), b.seed(), b.minute());
-  const Fixed change = q.change();
   b.Head(s, Escape(code) + ": Summary - Finance");
+  if (b.redesign()) {
+    RedesignedTrade(b, rows, code, q);
+    b.Tail(s);
+    return;
+  }
   for (int i = 0; i < 3; ++i) b.Add(FurnitureTable(s, i, b.minute()));
   b.Add("<div class=\"ttl\"><h1>" + Escape(code) + "</h1> <span class=\"x\">(NasdaqGS)</span></div>\n"
         "<table class=\"qt\" width=\"100%\" cellpadding=\"1\" cellspacing=\"0\" border=\"0\">\n"
@@ -708,20 +881,7 @@ void BuildUsTrade(Builder& b, const std::string& code) {
         Format(q.previousClose, kEnglish) + "</td></tr>\n<tr><th class=\"l\" scope=\"row\">Open:</th>"
         "<td class=\"d\">" + Format(q.open, kEnglish) + "</td></tr>\n"
         "<tr><th class=\"l\" scope=\"row\">Change:</th><td class=\"d\">");
-  if (b.ChangeIsEmpty(rows)) {
-    b.Add("<img src=\"/i/spacer.gif\" width=\"10\" height=\"14\" border=\"0\" alt=\"\"> <b></b></td></tr>\n");
-    b.NoChange(rows);
-  } else {
-    const bool up = change.units > 0, down = change.units < 0;
-    b.Add(std::string("<img src=\"/i/") + (up ? "up_g" : down ? "down_r" : "spacer") +
-          ".gif\" width=\"10\" height=\"14\" border=\"0\" alt=\"" + (up ? "Up" : down ? "Down" : "") +
-          "\"> <b class=\"" + (up ? "up" : down ? "dn" : "eq") + "\">");
-    const Fixed magnitude{change.units < 0 ? -change.units : change.units, change.decimals};
-    std::string percent = FormatPercent(magnitude, q.previousClose, kEnglish);
-    if (percent[0] == '+') percent.erase(0, 1);
-    b.Change(rows, Format(magnitude, kEnglish) + " ");
-    b.Add("(" + percent + ")</b></td></tr>\n");
-  }
+  TradeChange(b, rows, q);
   b.Add("<tr><th class=\"l\" scope=\"row\">Day's Range:</th><td class=\"d\">" + Format(q.low, kEnglish) +
         " - " + Format(q.high, kEnglish) + "</td></tr>\n<tr><th class=\"l\" scope=\"row\">Volume:</th>"
         "<td class=\"d\">" + Format({q.volume, 0}, kEnglish) + "</td></tr>\n</table>\n");
@@ -755,6 +915,7 @@ std::vector<std::string> RateLines(const std::map<int, std::vector<int>>& spots,
 int JpDecimals(double v) { return v >= 10 ? 2 : v >= 1 ? 3 : v >= 0.01 ? 4 : 5; }
 
 // Rows 18-22 and 31-43: yen per unit, three cells a line (currency, rate, change).
+// Redesigned: the code in a cell first and the change before the rate, four a line.
 void BuildJpRates(Builder& b, PageKind kind) {
   const auto spots = ByTableRow(kind, 2, 3);
   const char* region = kind == PageKind::JpRatesMajor ? "主要通貨"
@@ -769,10 +930,13 @@ void BuildJpRates(Builder& b, PageKind kind) {
           : RateLines(spots, {"USD", "BRL", "MXN", "ARS", "CLP"}, 3);
   const Site& s = kJpSite;
   b.Head(s, std::string("外国為替 ") + region + " - マネー ポータル");
-  b.TablesBefore(AnchorOf(kind), s);
+  b.TablesBeforeQuote(kind, s);
   b.Add(std::string("<h2 class=\"sec\">") + region + " <span class=\"t\">(" + Clock(b.minute(), 9) +
-        " 現在)</span></h2>\n<table class=\"rt\" width=\"100%\" cellpadding=\"2\" cellspacing=\"1\" border=\"0\">\n"
-        "<tr><th align=\"left\">通貨</th><th align=\"right\">円/通貨</th><th align=\"right\">前日比</th></tr>\n");
+        " 現在)</span></h2>\n<table class=\"rt\" width=\"100%\" cellpadding=\"2\" cellspacing=\"1\" border=\"0\">\n" +
+        (b.redesign() ? "<tr><th></th><th align=\"left\">通貨</th><th align=\"right\">前日比</th>"
+                        "<th align=\"right\">円/通貨</th></tr>\n"
+                      : "<tr><th align=\"left\">通貨</th><th align=\"right\">円/通貨</th>"
+                        "<th align=\"right\">前日比</th></tr>\n"));
   const double yen = UsdValue("JPY", b.seed(), b.minute());
   const double yenOpen = UsdValueAtOpen("JPY", b.seed(), b.minute());
   for (size_t k = 0; k < lines.size(); ++k) {
@@ -782,16 +946,25 @@ void BuildJpRates(Builder& b, PageKind kind) {
     const Fixed value = ToFixed(v, d);
     const Fixed open = ToFixed(UsdValueAtOpen(c, b.seed(), b.minute()) / yenOpen, d);
     const Fixed change{value.units - open.units, d};
+    const std::string changeCell = std::string("<td class=\"r\"><font color=\"") + SignColour(change) + "\">" +
+                                   FormatSigned(change, kEnglish) + "</font></td>";
+    if (b.redesign()) {
+      b.Add("<tr><td class=\"k\">" + c + "</td><td class=\"n\">" + NamesOf(c).japanese + "</td>" + changeCell +
+            "<td class=\"r\"><span class=\"v\">");
+      b.Value(At(spots, static_cast<int>(k)), Format(value, kEnglish));
+      b.Add("</span></td></tr>\n");
+      continue;
+    }
     b.Add(std::string("<tr><td class=\"n\">") + NamesOf(c).japanese + " (" + c + ")</td><td class=\"r\">");
     b.Value(At(spots, static_cast<int>(k)), Format(value, kEnglish));
-    b.Add(std::string("</td><td class=\"r\"><font color=\"") + SignColour(change) + "\">" +
-          FormatSigned(change, kEnglish) + "</font></td></tr>\n");
+    b.Add("</td>" + changeCell + "</tr>\n");
   }
   b.Add("</table>\n<p class=\"note\">TTM: 仲値。" + std::string(s.delayed) + "</p>\n");
   b.Tail(s);
 }
 
 // Rows 23-27: dollars per unit, three cells a line (currency, in US$, per US$).
+// Redesigned: the code in a cell first and per US$ before in US$, four a line.
 void BuildUsRates(Builder& b, PageKind kind) {
   const auto spots = ByTableRow(kind, 2, 3);
   const bool asia = kind == PageKind::UsRatesAsia;
@@ -803,23 +976,35 @@ void BuildUsRates(Builder& b, PageKind kind) {
   const Site& s = kUsSite;
   b.Head(s, std::string("Currency Exchange Rates: ") + (asia ? "Asia/Pacific" : "Major Currencies") +
                 " - Money Portal");
-  b.TablesBefore(AnchorOf(kind), s);
-  b.Add("<table class=\"rates\" width=\"100%\" cellpadding=\"2\" cellspacing=\"0\" border=\"0\">\n"
-        "<tr><th align=\"left\">Currency</th><th align=\"right\">In US$</th><th align=\"right\">Per US$</th></tr>\n");
+  b.TablesBeforeQuote(kind, s);
+  b.Add(std::string("<table class=\"rates\" width=\"100%\" cellpadding=\"2\" cellspacing=\"0\" border=\"0\">\n") +
+        (b.redesign() ? "<tr><th></th><th align=\"left\">Currency</th><th align=\"right\">Per US$</th>"
+                        "<th align=\"right\">In US$</th></tr>\n"
+                      : "<tr><th align=\"left\">Currency</th><th align=\"right\">In US$</th>"
+                        "<th align=\"right\">Per US$</th></tr>\n"));
   for (size_t k = 0; k < lines.size(); ++k) {
     const std::string& c = lines[k];
     const double v = UsdValue(c, b.seed(), b.minute());
     const double per = 1 / v;
-    b.Add(std::string("<tr><td class=\"cn\"><a href=\"/investor/market/exchangerates.asp?From=") + c + "\">" +
-          NamesOf(c).english + "</a></td><td class=\"r\"><font face=\"Verdana\">");
+    const std::string name = std::string("<td class=\"cn\"><a href=\"/investor/market/exchangerates.asp?From=") + c +
+                             "\">" + NamesOf(c).english + "</a></td>";
+    const std::string perCell = "<td class=\"r\">" + Format(ToFixed(per, per >= 100 ? 2 : 4), kEnglish) + "</td>";
+    if (b.redesign()) {
+      b.Add("<tr><td class=\"k\">" + c + "</td>" + name + perCell + "<td class=\"r\"><font face=\"Verdana\">");
+      b.Value(At(spots, static_cast<int>(k)), Format(ToFixed(v, v >= 1 ? 4 : 5), kEnglish));
+      b.Add("</font></td></tr>\n");
+      continue;
+    }
+    b.Add("<tr>" + name + "<td class=\"r\"><font face=\"Verdana\">");
     b.Value(At(spots, static_cast<int>(k)), Format(ToFixed(v, v >= 1 ? 4 : 5), kEnglish));
-    b.Add("</font></td><td class=\"r\">" + Format(ToFixed(per, per >= 100 ? 2 : 4), kEnglish) + "</td></tr>\n");
+    b.Add("</font></td>" + perCell + "</tr>\n");
   }
   b.Add("</table>\n");
   b.Tail(s);
 }
 
 // Rows 28-30: EUR/xxx, nine cells a line (flag, pair, bid, ask, change, %, high, low, time).
+// Redesigned: ask before bid and the spread after it, ten cells a line.
 void BuildFxOverview(Builder& b) {
   const auto spots = ByTableRow(PageKind::FxOverview, 3, 9);
   const std::vector<std::string> lines =
@@ -827,10 +1012,14 @@ void BuildFxOverview(Builder& b) {
                         "PLN", "SEK", "USD", "ZAR"}, 1);
   const Site& s = kFxSite;
   b.Head(s, "Kurs&uuml;bersicht EUR");
-  b.TablesBefore(AnchorOf(PageKind::FxOverview), s);
-  b.Add("<table class=\"ov\" width=\"450\" cellpadding=\"1\" cellspacing=\"0\" border=\"0\">\n"
-        "<tr><th></th><th align=\"left\">Paar</th><th>Geld</th><th>Brief</th><th>+/-</th><th>%</th>"
-        "<th>Hoch</th><th>Tief</th><th>Zeit</th></tr>\n");
+  b.TablesBeforeQuote(PageKind::FxOverview, s);
+  b.Add(b.redesign()
+            ? "<table class=\"ov\" width=\"450\" cellpadding=\"1\" cellspacing=\"0\" border=\"0\">\n"
+              "<tr><th></th><th align=\"left\">Paar</th><th>Brief</th><th>Geld</th><th>Spread</th><th>+/-</th>"
+              "<th>%</th><th>Hoch</th><th>Tief</th><th>Zeit</th></tr>\n"
+            : "<table class=\"ov\" width=\"450\" cellpadding=\"1\" cellspacing=\"0\" border=\"0\">\n"
+              "<tr><th></th><th align=\"left\">Paar</th><th>Geld</th><th>Brief</th><th>+/-</th><th>%</th>"
+              "<th>Hoch</th><th>Tief</th><th>Zeit</th></tr>\n");
   const double euro = UsdValue("EUR", b.seed(), b.minute());
   const double euroOpen = UsdValueAtOpen("EUR", b.seed(), b.minute());
   for (size_t k = 0; k < lines.size(); ++k) {
@@ -845,9 +1034,13 @@ void BuildFxOverview(Builder& b) {
     for (char& ch : flag) ch = static_cast<char>(ch | 0x20);
     b.Add(std::string("<tr class=\"") + (k % 2 ? "e" : "o") + "\"><td class=\"f\"><img src=\"/flags/" + flag +
           ".gif\" width=\"18\" height=\"12\" alt=\"" + c + "\"></td><td class=\"p\"><a href=\"/chart.asp?s=EUR" +
-          c + "\" target=\"_blank\">EUR/" + c + "</a></td><td class=\"b\">");
+          c + "\" target=\"_blank\">EUR/" + c + "</a></td>" +
+          (b.redesign() ? "<td class=\"a\">" + Format(ask, kPlainPoint) + "</td>" : "") + "<td class=\"b\">");
     b.Value(At(spots, static_cast<int>(k)), Format(bid, kPlainPoint));
-    b.Add("</td><td class=\"a\">" + Format(ask, kPlainPoint) + "</td><td class=\"c\"><font color=\"" +
+    b.Add("</td>" +
+          (b.redesign() ? "<td class=\"s\">" + std::to_string(ask.units - bid.units) + "</td>"
+                        : "<td class=\"a\">" + Format(ask, kPlainPoint) + "</td>") +
+          "<td class=\"c\"><font color=\"" +
           SignColour(change) + "\">" + FormatSigned(change, kPlainPoint) + "</font></td><td class=\"c\">" +
           FormatPercent(change, open, kPlainPoint) + "</td><td>" + Format(high, kPlainPoint) + "</td><td>" +
           Format(low, kPlainPoint) + "</td><td>" + Clock(b.minute(), 1) + "</td></tr>\n");
@@ -856,7 +1049,8 @@ void BuildFxOverview(Builder& b) {
   b.Tail(s);
 }
 
-// Rows 44-45: kroner per unit, eight cells a line, the fixing last.
+// Rows 44-45: kroner per unit, eight cells a line, the fixing last. Redesigned: the
+// date in a cell before the fixing, nine a line.
 void BuildDkFixing(Builder& b) {
   const auto spots = ByTableRow(PageKind::DkFixing, 8, 8);
   const std::vector<std::string> lines = RateLines(
@@ -864,10 +1058,11 @@ void BuildDkFixing(Builder& b) {
               "KRW", "LTL", "LVL", "MXN", "NOK", "NZD", "PLN", "SEK", "SGD", "THB", "TRY", "ZAR"}, 1);
   const Site& s = kDkSite;
   b.Head(s, "Valutakurser - Fixingliste");
-  b.TablesBefore(AnchorOf(PageKind::DkFixing), s);
-  b.Add("<table class=\"fix\" width=\"100%\" cellpadding=\"2\" cellspacing=\"0\" border=\"0\">\n"
-        "<tr><th></th><th align=\"left\">Valuta</th><th>Kode</th><th>Enhed</th><th>K&oslash;b</th>"
-        "<th>Salg</th><th>&AElig;ndring</th><th>Fixing</th></tr>\n");
+  b.TablesBeforeQuote(PageKind::DkFixing, s);
+  b.Add(std::string("<table class=\"fix\" width=\"100%\" cellpadding=\"2\" cellspacing=\"0\" border=\"0\">\n"
+                    "<tr><th></th><th align=\"left\">Valuta</th><th>Kode</th><th>Enhed</th><th>K&oslash;b</th>"
+                    "<th>Salg</th><th>&AElig;ndring</th>") +
+        (b.redesign() ? "<th>Dato</th>" : "") + "<th>Fixing</th></tr>\n");
   const double krone = UsdValue("DKK", b.seed(), b.minute());
   const double kroneOpen = UsdValueAtOpen("DKK", b.seed(), b.minute());
   for (size_t k = 0; k < lines.size(); ++k) {
@@ -882,7 +1077,8 @@ void BuildDkFixing(Builder& b) {
           "<td class=\"tal\">" + NamesOf(c).danish + "</td><td>" + c + "</td><td>1</td><td class=\"tar\">" +
           Format(ToFixed(v * 0.985, 4), kCommaDecimal) + "</td><td class=\"tar\">" +
           Format(ToFixed(v * 1.015, 4), kCommaDecimal) + "</td><td class=\"tar\">" +
-          FormatSigned(change, kCommaDecimal) + "</td><td class=\"tar\">");
+          FormatSigned(change, kCommaDecimal) + "</td>" +
+          (b.redesign() ? "<td class=\"d\">" + FixingDate(b.minute()) + "</td>" : "") + "<td class=\"tar\">");
     b.Value(At(spots, static_cast<int>(k)), Format(fixing, kCommaDecimal));
     b.Add("</td></tr>\n");
   }
@@ -1029,7 +1225,8 @@ std::string PlantedJson(int row, std::string_view code, int64_t minute, const Si
          ",\"minute\":" + std::to_string(minute) + ",\"path\":" + JsonString(report.target) +
          ",\"complete\":" + (report.complete ? "true" : "false") +
          ",\"value\":" + JsonString(report.numbers.value) + ",\"change\":" +
-         (report.numbers.change ? JsonString(*report.numbers.change) : "null") + "}";
+         (report.numbers.change ? JsonString(*report.numbers.change) : "null") +
+         (config.redesign ? ",\"redesign\":true}" : "}");
 }
 
 std::string Padding(size_t size, uint64_t salt) {

@@ -43,6 +43,7 @@ struct SiteConfig {
   uint64_t seed = 1;
   std::set<int> incompleteRows;   // the pages these rows fetch are cut before their first number
   std::set<int> emptyChangeRows;  // these rows' change cells are left empty (the change reads "-")
+  bool redesign = false;          // every layout rebuilt so that no built-in recipe lands on its number
 };
 
 // What a row's recipe cuts from a page, before the digit cap.
@@ -50,6 +51,7 @@ struct PlantedNumbers {
   std::string value;
   std::optional<std::string> change;  // none for rate rows; "-" for an empty change cell
   size_t valueOffset = 0;             // where the value starts in the page
+  size_t changeOffset = 0;            // where the change starts, when the change cell is not empty
 };
 
 struct Page {
@@ -82,7 +84,7 @@ struct RowReport {
   bool complete;
 };
 RowReport PlantedFor(int row, std::string_view code, int64_t minute, const SiteConfig& config);
-// The one-line JSON record of PlantedFor.
+// The one-line JSON record of PlantedFor; it ends with "redesign":true for a redesigned page.
 std::string PlantedJson(int row, std::string_view code, int64_t minute, const SiteConfig& config);
 
 // Page furniture of exactly size bytes that holds no "<table", no "<td" (in any case) and

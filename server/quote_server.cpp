@@ -1,5 +1,6 @@
-// quote-server's HTTP side on cpp-httplib: one catch-all handler that takes the fault
-// prefixes off the target, finds the page and streams it with the fault's delivery.
+// quote-server's HTTP side on cpp-httplib: one catch-all handler, shared by the plain and
+// the TLS listener, that takes the fault prefixes off the target, finds the page and
+// streams it with the fault's delivery (or redirects a plain request to the TLS listener).
 #include "quote_server.h"
 
 #include <dirent.h>
@@ -16,9 +17,13 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <httplib.h>
 #include <mutex>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 #include <thread>
 
 namespace quote_server {
@@ -192,6 +197,46 @@ bool PeerGone(int fd) {
   return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
 }
 
+// ---- TLS files ---------------------------------------------------------------------
+
+// Asks for no pass phrase: an encrypted key is refused rather than prompted for.
+int NoPassPhrase(char*, int, int, void*) { return -1; }
+
+std::string OpenSslReason() {
+  const unsigned long error = ERR_peek_last_error();
+  ERR_clear_error();
+  const char* reason = error ? ERR_reason_error_string(error) : nullptr;
+  return reason ? std::string(" (") + reason + ")" : "";
+}
+
+// Why files cannot serve TLS: unreadable, not PEM, an encrypted key, or a key that is not
+// the certificate's. Nothing when they can.
+std::optional<std::string> CheckTlsFiles(const TlsFiles& files) {
+  ERR_clear_error();
+  std::FILE* certFile = std::fopen(files.certFile.c_str(), "r");
+  if (!certFile) return "cannot read the certificate " + files.certFile + ": " + std::strerror(errno);
+  X509* cert = PEM_read_X509(certFile, nullptr, NoPassPhrase, nullptr);
+  std::fclose(certFile);
+  if (!cert) return files.certFile + " holds no PEM certificate" + OpenSslReason();
+  std::FILE* keyFile = std::fopen(files.keyFile.c_str(), "r");
+  if (!keyFile) {
+    const int error = errno;
+    X509_free(cert);
+    return "cannot read the private key " + files.keyFile + ": " + std::strerror(error);
+  }
+  EVP_PKEY* key = PEM_read_PrivateKey(keyFile, nullptr, NoPassPhrase, nullptr);
+  std::fclose(keyFile);
+  std::optional<std::string> problem;
+  if (!key)
+    problem = files.keyFile + " holds no unencrypted PEM private key" + OpenSslReason();
+  else if (X509_check_private_key(cert, key) != 1)
+    problem = "the private key " + files.keyFile + " does not belong to the certificate " + files.certFile;
+  ERR_clear_error();
+  EVP_PKEY_free(key);
+  X509_free(cert);
+  return problem;
+}
+
 }  // namespace
 
 // ---- Free functions ----------------------------------------------------------------
@@ -212,6 +257,15 @@ std::string OriginForm(std::string_view target) {
     if (target.front() == '?') return "/" + std::string(target.substr(0, target.find('#')));
   }
   return std::string(target.substr(0, target.find('#')));
+}
+
+std::string HostName(std::string_view hostHeader) {
+  if (hostHeader.empty()) return "";
+  if (hostHeader.front() == '[') {
+    const size_t close = hostHeader.find(']');
+    return close == std::string_view::npos ? "" : std::string(hostHeader.substr(0, close + 1));
+  }
+  return std::string(hostHeader.substr(0, hostHeader.find(':')));
 }
 
 std::optional<std::string> TakeFaults(std::string& target, Faults& faults) {
@@ -253,10 +307,15 @@ std::optional<std::string> TakeFaults(std::string& target, Faults& faults) {
       faults.chunked = true;
     } else if (name == "incomplete") {
       faults.incomplete = true;
+    } else if (name == "redesign") {
+      faults.redesign = true;
+    } else if (name == "to-https") {
+      faults.toHttps = true;
     } else {
       return "unknown fault \"" + name + "\"";
     }
     names += (names.empty() ? "" : "+") + name;
+    if (name != "to-https") faults.kept.append(target, 0, rest);
     target.erase(0, rest);
   }
   faults.names = names.empty() ? "-" : names;
@@ -270,6 +329,9 @@ struct QuoteServer::Impl {
 
   ServerOptions options;
   httplib::Server http;
+  std::unique_ptr<httplib::SSLServer> https;  // with options.tls
+  std::optional<std::string> tlsProblem;
+  std::atomic<int> tlsPort{-1};
   std::atomic<bool> stopping{false};
   std::atomic<bool> running{false};
   std::mutex waitMutex;
@@ -279,16 +341,46 @@ struct QuoteServer::Impl {
   // One request's line in the log, written when its answer is done.
   struct Exchange {
     std::string method, target, mode;
+    bool tls = false;
     int status = 0;
     std::atomic<size_t> bytes{0};
   };
 
+  // Both listeners alike: the same routes, limits and log. Lines of the TLS listener end
+  // in "https".
+  void Configure(httplib::Server& server, bool tls) {
+    const size_t threads = std::max<size_t>(options.threads, 4);
+    server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    // One request per connection, said with "Connection: close": a client that reuses a
+    // connection the server has dropped would see its next request fail.
+    server.set_keep_alive_max_count(1);
+    // httplib's default adds SO_REUSEPORT, which lets a second server bind the same port
+    // and take part of its connections; a stale server must make the new one fail instead.
+    server.set_socket_options([](socket_t sock) {
+      int on = 1;
+      setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    });
+    server.set_read_timeout(10, 0);
+    server.set_write_timeout(30, 0);
+    // Bodies go out byte for byte as built, whatever encodings the client accepts.
+    server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+      const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
+      return httplib::Server::HandlerResponse::Unhandled;
+    });
+    server.Get(".*", [this, tls](const httplib::Request& req, httplib::Response& res) { Handle(req, res, tls); });
+    // Answers httplib makes itself (a malformed request, another method).
+    server.set_logger([this, tls](const httplib::Request& req, const httplib::Response& res) {
+      if (req.method != "GET" && req.method != "HEAD")
+        Log(req.method.empty() ? "?" : req.method, req.target, std::to_string(res.status), res.body.size(), "-", tls);
+    });
+  }
+
   void Log(const std::string& method, const std::string& target, const std::string& status, size_t bytes,
-           const std::string& mode) {
+           const std::string& mode, bool tls) {
     if (options.quiet) return;
     std::lock_guard<std::mutex> lock(logMutex);
-    std::fprintf(stderr, "%s %s %s %s %zu %s\n", Timestamp().c_str(), method.c_str(), target.c_str(),
-                 status.c_str(), bytes, mode.c_str());
+    std::fprintf(stderr, "%s %s %s %s %zu %s%s\n", Timestamp().c_str(), method.c_str(), target.c_str(),
+                 status.c_str(), bytes, mode.c_str(), tls ? " https" : "");
   }
 
   // Sleeps up to ms; false when the server is stopping.
@@ -302,7 +394,7 @@ struct QuoteServer::Impl {
   // Answers with body: the status, the headers every answer carries, and the delivery
   // the faults ask for. The log line is written once the body has gone (or failed).
   void Send(const httplib::Request& req, httplib::Response& res, std::shared_ptr<Body> body, int status,
-            const Faults& faults, const std::string& contentType) {
+            const Faults& faults, const std::string& contentType, bool tls) {
     res.status = status;
     res.set_header("Cache-Control", "no-cache, no-store, must-revalidate");
     res.set_header("Pragma", "no-cache");
@@ -311,12 +403,13 @@ struct QuoteServer::Impl {
     exchange->method = req.method;
     exchange->target = req.target;
     exchange->mode = faults.names;
+    exchange->tls = tls;
     exchange->status = status;
     const size_t size = body->Size();
     const size_t limit = faults.closeMidBody ? size / 2 : size;
     auto release = [this, exchange](bool) {
       Log(exchange->method, exchange->target, std::to_string(exchange->status), exchange->bytes,
-          exchange->mode);
+          exchange->mode, exchange->tls);
     };
     if (faults.chunked) {
       res.set_chunked_content_provider(
@@ -349,7 +442,7 @@ struct QuoteServer::Impl {
 
   // Reads nothing more and answers nothing: waits for the client to go, the time limit
   // or the server's stop, then shuts the socket so that no answer can follow.
-  void Hold(const httplib::Request& req, const Faults& faults) {
+  void Hold(const httplib::Request& req, const Faults& faults, bool tls) {
     const auto start = Clock::now();
     const int fd = ConnectionSocket(req.local_port, req.remote_port);
     const char* end = "time limit";
@@ -365,22 +458,52 @@ struct QuoteServer::Impl {
     }
     if (fd >= 0) shutdown(fd, SHUT_RDWR);
     const auto held = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-    Log(req.method, req.target, "-", 0,
-        faults.names + " (held " + std::to_string(held) + " ms, " + end + ")");
+    Log(req.method, req.target, "-", 0, faults.names + " (held " + std::to_string(held) + " ms, " + end + ")", tls);
   }
 
-  void Handle(const httplib::Request& req, httplib::Response& res) {
+  // A plain request sent on to the TLS listener: 301 to the same target there, less the
+  // to-https prefix, at the request's host (or the one the options name).
+  void Redirect(const httplib::Request& req, httplib::Response& res, const std::string& target,
+                const Faults& faults) {
+    Faults answer;
+    answer.names = faults.names + " (redirected)";
+    if (tlsPort < 0) {
+      Send(req, res,
+           std::make_shared<TextBody>("No TLS listener to redirect to: quote-server runs one with --tls-cert "
+                                      "and --tls-key.\n"),
+           500, answer, "text/plain", false);
+      return;
+    }
+    std::string host = options.redirectHost;
+    if (host.empty()) host = HostName(req.get_header_value("Host"));
+    if (host.empty()) host = "localhost";
+    const std::string location = "https://" + host + ":" + std::to_string(tlsPort) + target;
+    Send(req, res,
+         std::make_shared<TextBody>("<html><head><title>301 Moved Permanently</title></head><body>"
+                                    "<h1>Moved Permanently</h1><p>The page is at <a href=\"" +
+                                    HtmlEscape(location) + "\">" + HtmlEscape(location) + "</a>.</p></body></html>\n"),
+         301, answer, "text/html", false);
+    res.set_header("Location", location);
+  }
+
+  void Handle(const httplib::Request& req, httplib::Response& res, bool tls) {
     std::string target = OriginForm(req.target);
     Faults faults;
     if (const auto error = TakeFaults(target, faults)) {
       Send(req, res, std::make_shared<TextBody>("<html><body><h1>Bad fault</h1><p>" + HtmlEscape(*error) +
                                                 "</p></body></html>\n"),
-           400, faults, "text/html");
+           400, faults, "text/html", tls);
       return;
     }
+    SiteConfig site = options.site;
+    site.redesign = site.redesign || faults.redesign;
     const std::string path = target.substr(0, target.find('?'));
     if (path == "/_planted") {
-      Planted(req, res, target, faults);
+      Planted(req, res, target, faults, site, tls);
+      return;
+    }
+    if (!tls && (faults.toHttps || options.redirectHttps)) {
+      Redirect(req, res, faults.kept + target, faults);
       return;
     }
     const std::optional<Route> route = RouteTarget(target);
@@ -388,31 +511,31 @@ struct QuoteServer::Impl {
       Send(req, res, std::make_shared<TextBody>("<html><head><title>404 Not Found</title></head><body>"
                                                 "<h1>Not Found</h1><p>No quote page at " +
                                                 HtmlEscape(target) + ".</p></body></html>\n"),
-           404, faults, "text/html");
+           404, faults, "text/html", tls);
       return;
     }
     if (faults.neverAnswer) {
-      Hold(req, faults);
+      Hold(req, faults, tls);
       return;
     }
     if (faults.delayMs > 0) Wait(std::chrono::milliseconds(faults.delayMs));
     const int64_t minute = Minute();
     std::shared_ptr<Body> body;
     if (faults.repeatCount) {
-      body = std::make_shared<RepeatBody>(*route, minute, *faults.repeatCount, faults.incomplete, options.site);
+      body = std::make_shared<RepeatBody>(*route, minute, *faults.repeatCount, faults.incomplete, site);
     } else {
-      Page page = BuildPage(*route, minute, options.site);
+      Page page = BuildPage(*route, minute, site);
       if (faults.incomplete) CutBeforeFirstNumber(page);
       if (faults.bigBytes)
         body = std::make_shared<BigBody>(std::move(page.html), static_cast<size_t>(*faults.bigBytes));
       else
         body = std::make_shared<TextBody>(std::move(page.html));
     }
-    Send(req, res, body, faults.status, faults, "text/html");
+    Send(req, res, body, faults.status, faults, "text/html", tls);
   }
 
   void Planted(const httplib::Request& req, httplib::Response& res, const std::string& target,
-               const Faults& faults) {
+               const Faults& faults, SiteConfig site, bool tls) {
     httplib::Params params;
     const size_t query = target.find('?');
     if (query != std::string::npos) httplib::detail::parse_query_text(target.substr(query + 1), params);
@@ -423,7 +546,7 @@ struct QuoteServer::Impl {
     };
     auto fail = [&](const std::string& message) {
       Send(req, res, std::make_shared<TextBody>("{\"error\":\"" + message + "\"}\n"), 400, faults,
-           "application/json");
+           "application/json", tls);
     };
     const std::optional<std::string> rowText = param("row");
     const std::optional<int64_t> row = rowText ? ParseCount(*rowText, 45) : std::nullopt;
@@ -434,53 +557,72 @@ struct QuoteServer::Impl {
       if (!m) return fail("minute must be a non-negative whole number");
       minute = *m;
     }
+    if (const auto redesign = param("redesign")) {
+      if (*redesign != "1") return fail("redesign, when given, must be 1");
+      site.redesign = true;
+    }
     const std::string code = param("code").value_or("");
-    Send(req, res,
-         std::make_shared<TextBody>(PlantedJson(static_cast<int>(*row), code, minute, options.site) + "\n"),
-         200, faults, "application/json");
+    Send(req, res, std::make_shared<TextBody>(PlantedJson(static_cast<int>(*row), code, minute, site) + "\n"), 200,
+         faults, "application/json", tls);
   }
 };
 
 QuoteServer::QuoteServer(ServerOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {
   Impl& s = *impl_;
-  const size_t threads = std::max<size_t>(s.options.threads, 4);
-  s.http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-  // One request per connection, said with "Connection: close": a client that reuses a
-  // connection the server has dropped would see its next request fail.
-  s.http.set_keep_alive_max_count(1);
-  // httplib's default adds SO_REUSEPORT, which lets a second server bind the same port
-  // and take part of its connections; a stale server must make the new one fail instead.
-  s.http.set_socket_options([](socket_t sock) {
-    int on = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  });
-  s.http.set_read_timeout(10, 0);
-  s.http.set_write_timeout(30, 0);
-  // Bodies go out byte for byte as built, whatever encodings the client accepts.
-  s.http.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
-    const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
-    return httplib::Server::HandlerResponse::Unhandled;
-  });
-  s.http.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { impl_->Handle(req, res); });
-  // Answers httplib makes itself (a malformed request, another method).
-  s.http.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
-    if (req.method != "GET" && req.method != "HEAD")
-      impl_->Log(req.method.empty() ? "?" : req.method, req.target, std::to_string(res.status), res.body.size(), "-");
-  });
+  s.Configure(s.http, false);
+  if (s.options.tls) {
+    s.tlsProblem = CheckTlsFiles(*s.options.tls);
+    if (!s.tlsProblem) {
+      s.https = std::make_unique<httplib::SSLServer>(s.options.tls->certFile.c_str(), s.options.tls->keyFile.c_str());
+      if (!s.https->is_valid()) {
+        s.tlsProblem = "cannot set up TLS with " + s.options.tls->certFile + " and " + s.options.tls->keyFile +
+                       OpenSslReason();
+        s.https.reset();
+      } else {
+        s.Configure(*s.https, true);
+      }
+    }
+  }
 }
 
 QuoteServer::~QuoteServer() { Stop(); }
+
+std::optional<std::string> QuoteServer::TlsProblem() const { return impl_->tlsProblem; }
 
 int QuoteServer::Bind(int port) {
   if (port == 0) return impl_->http.bind_to_any_port("127.0.0.1");
   return impl_->http.bind_to_port("127.0.0.1", port) ? port : -1;
 }
 
+int QuoteServer::BindTls(int port) {
+  Impl& s = *impl_;
+  if (!s.https) return -1;
+  const int bound = port == 0 ? s.https->bind_to_any_port("127.0.0.1")
+                              : (s.https->bind_to_port("127.0.0.1", port) ? port : -1);
+  if (bound > 0) s.tlsPort = bound;
+  return bound;
+}
+
 void QuoteServer::Run() {
   std::signal(SIGPIPE, SIG_IGN);
-  impl_->running = true;
-  if (!impl_->stopping) impl_->http.listen_after_bind();
-  impl_->running = false;
+  Impl& s = *impl_;
+  s.running = true;
+  // The TLS listener on a thread of its own; it ends with the plain one.
+  std::atomic<bool> tlsDone{s.tlsPort < 0};
+  std::thread tls;
+  if (s.tlsPort >= 0)
+    tls = std::thread([&s, &tlsDone] {
+      if (!s.stopping) s.https->listen_after_bind();
+      tlsDone = true;
+    });
+  if (!s.stopping) s.http.listen_after_bind();
+  // It may be between its check and the start of its loop: stop it until it is out.
+  while (!tlsDone) {
+    s.https->stop();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (tls.joinable()) tls.join();
+  s.running = false;
 }
 
 void QuoteServer::Stop() {

@@ -1,5 +1,6 @@
 // quote-server's HTTP side: serves the stand-in pages on 127.0.0.1 in origin-form and
-// absolute-form (as a proxy), with per-request fault modes and the /_planted record.
+// absolute-form (as a proxy), with per-request fault modes and the /_planted record, over
+// plain HTTP and, with a certificate, over TLS on a second port.
 #pragma once
 
 #include <cstddef>
@@ -12,20 +13,29 @@
 
 namespace quote_server {
 
+// The TLS listener's certificate (chain) and private key, PEM files.
+struct TlsFiles {
+  std::string certFile, keyFile;
+};
+
 struct ServerOptions {
   SiteConfig site;
   std::optional<int64_t> minute;  // frozen; none: the current Unix time / 60, per request
   bool quiet = false;             // no request log on stderr
-  size_t threads = 64;            // connections served at once (held ones included)
+  size_t threads = 64;            // connections served at once (held ones included), per listener
+  std::optional<TlsFiles> tls;    // a TLS listener beside the plain one
+  bool redirectHttps = false;     // every plain request but /_planted: 301 to the TLS listener
+  std::string redirectHost;       // the host of redirects; empty: the request's Host, port dropped
 };
 
 // The Unix minute now.
 int64_t CurrentMinute();
 
 // Fault modes of one request, from the /_fault/... prefixes of its target. They combine:
-// never-answer overrides the rest; the body is repeat's, else big's, else the page (cut
-// by incomplete); it goes out chunked or with Content-Length, cut after half by
-// close-mid-body, with the status, after the delay.
+// to-https (on the plain listener) answers a redirect and nothing else; never-answer
+// overrides the rest; the body is repeat's, else big's, else the page (redesigned by
+// redesign, cut by incomplete); it goes out chunked or with Content-Length, cut after half
+// by close-mid-body, with the status, after the delay.
 struct Faults {
   int64_t delayMs = 0;
   bool neverAnswer = false;
@@ -35,7 +45,10 @@ struct Faults {
   std::optional<int64_t> repeatCount;
   bool chunked = false;
   bool incomplete = false;
+  bool redesign = false;
+  bool toHttps = false;
   std::string names;  // "delay+chunked", or "-" for none
+  std::string kept;   // the prefixes but to-https, as written: what a redirect passes on
 };
 
 // Strips every leading /_fault/NAME[/ARG] prefix from target (path and query, origin-form)
@@ -46,6 +59,9 @@ std::optional<std::string> TakeFaults(std::string& target, Faults& faults);
 // fragment, if a client sent one, is dropped.
 std::string OriginForm(std::string_view target);
 
+// The host name of a Host header: "localhost:8080" gives "localhost", "[::1]:80" "[::1]".
+std::string HostName(std::string_view hostHeader);
+
 class QuoteServer {
  public:
   explicit QuoteServer(ServerOptions options);
@@ -53,9 +69,16 @@ class QuoteServer {
   QuoteServer(const QuoteServer&) = delete;
   QuoteServer& operator=(const QuoteServer&) = delete;
 
+  // Why the TLS listener cannot be made from options.tls (unreadable or unusable
+  // certificate or key), or nothing.
+  std::optional<std::string> TlsProblem() const;
+
   // Binds 127.0.0.1:port (0: a free port) and starts listening. Returns the port, or -1.
   int Bind(int port);
-  // Serves until Stop. Ignores SIGPIPE: a client may go while its answer is written.
+  // Likewise for the TLS listener, when options.tls gave one without a problem.
+  int BindTls(int port);
+  // Serves both listeners until Stop. Ignores SIGPIPE: a client may go while its answer
+  // is written.
   void Run();
   // From any thread: stops accepting, ends delayed and held requests early, and makes
   // Run return once the requests in progress are done.

@@ -1,5 +1,6 @@
 // The quote-server program and its background helpers, run as child processes: bad
-// arguments, --help, --planted, --page, and a start, use and stop through the helpers.
+// arguments, --help, --planted, --page, and a start, use and stop through the helpers,
+// with the TLS listener too.
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <unistd.h>
@@ -8,7 +9,9 @@
 #include <vector>
 
 #include "pages.h"
+#include "running_server.h"
 #include "support/run_program.h"
+#include "test_certs.h"
 
 namespace {
 
@@ -44,6 +47,15 @@ TEST(CommandLineTest, BadArgumentsExitWith2AndSayWhy) {
       {{"--code", "MSFT"}, "--code goes with --planted"},
       {{"--port-file", ""}, "--port-file needs a file name"},
       {{"--page", "/nowhere"}, "no page at \"/nowhere\""},
+      {{"--tls-cert", "a.pem"}, "--tls-cert and --tls-key go together"},
+      {{"--tls-key", "a.key", "--port", "0"}, "--tls-cert and --tls-key go together"},
+      {{"--tls-cert", ""}, "--tls-cert needs a file name"},
+      {{"--tls-port", "443"}, "--tls-port needs the TLS listener: give --tls-cert and --tls-key"},
+      {{"--tls-port-file", "p", "--redirect-https"}, "--tls-port-file needs the TLS listener"},
+      {{"--redirect-https"}, "--redirect-https needs the TLS listener"},
+      {{"--redirect-host", "a/b"}, "--redirect-host takes a host name, not \"a/b\""},
+      {{"--tls-cert", "/nonexistent.pem", "--tls-key", "/nonexistent.key"},
+       "cannot read the certificate /nonexistent.pem"},
   };
   for (const auto& c : kCases) {
     const Outcome o = Server(c.args);
@@ -59,7 +71,9 @@ TEST(CommandLineTest, HelpDescribesTheOptionsAndEndpoints) {
   EXPECT_EQ(o.status, 0);
   for (const char* word : {"usage: quote-server", "--port N", "--port-file FILE", "--seed S", "--minute M",
                            "--incomplete ROWS", "--quiet", "--planted ROW", "/_planted?row=N",
-                           "never-answer", "close-mid-body", "repeat/COUNT", "Exit status"})
+                           "never-answer", "close-mid-body", "repeat/COUNT", "Exit status", "--redesign",
+                           "--tls-cert FILE", "--tls-key FILE", "--tls-port N", "--tls-port-file FILE",
+                           "--redirect-https", "--redirect-host NAME", "&redesign=1", "  redesign ", "to-https"})
     EXPECT_NE(o.out.find(word), std::string::npos) << word;
 }
 
@@ -73,6 +87,28 @@ TEST(CommandLineTest, PlantedAndPagePrintAndExit) {
   o = Server({"--page", "/index.htm", "--minute", "5"});
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.out, BuildPage(*RouteTarget("/index.htm"), 5, {}).html);
+  SiteConfig redesigned;
+  redesigned.redesign = true;
+  o = Server({"--page", "/index.htm", "--minute", "5", "--redesign"});
+  EXPECT_EQ(o.out, BuildPage(*RouteTarget("/index.htm"), 5, redesigned).html);
+  o = Server({"--redesign", "--planted", "2", "--code", "MSFT", "--minute", "5"});
+  EXPECT_EQ(o.out, PlantedJson(2, "MSFT", 5, redesigned) + "\n");
+}
+
+TEST(CommandLineTest, UnusableCertificatesExitWith2AndTakenPortsWith1) {
+  const std::string cert = TestCerts::File("localhost.pem"), key = TestCerts::File("localhost.key");
+  Outcome o = Server({"--tls-cert", cert, "--tls-key", TestCerts::File("untrusted.key")});
+  EXPECT_EQ(o.status, 2);
+  EXPECT_NE(o.err.find("does not belong to the certificate"), std::string::npos) << o.err;
+  o = Server({"--tls-cert", key, "--tls-key", key});
+  EXPECT_EQ(o.status, 2);
+  EXPECT_NE(o.err.find("holds no PEM certificate"), std::string::npos) << o.err;
+  const quote_server_test::RunningServer taken;
+  o = Server({"--tls-cert", cert, "--tls-key", key, "--tls-port", std::to_string(taken.port()), "--quiet"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("cannot listen on 127.0.0.1:" + std::to_string(taken.port()) + " (https)"),
+            std::string::npos) << o.err;
+  EXPECT_EQ(o.out, "");
 }
 
 class HelperTest : public ::testing::Test {
@@ -112,6 +148,34 @@ TEST_F(HelperTest, StartServeAndStopBySigterm) {
   EXPECT_NE(log.find(" GET /_planted?row=4 200 "), std::string::npos) << log;
   EXPECT_NE(log.find("quote-server: stopped"), std::string::npos) << log;
   EXPECT_EQ(RunProgram({kScripts + "/stop-background", dir_}).status, 0);
+}
+
+TEST_F(HelperTest, WithACertificateItWaitsForBothPortsAndPrintsThem) {
+  Outcome started;
+  const std::string ports = Start({"--minute", "123", "--tls-cert", TestCerts::File("localhost.pem"), "--tls-key",
+                                   TestCerts::File("localhost.key")},
+                                  &started);
+  ASSERT_EQ(started.status, 0) << started.err;
+  const std::string port = ReadWholeFile(dir_ + "/port"), tlsPort = ReadWholeFile(dir_ + "/tls-port");
+  EXPECT_EQ(ports, port + tlsPort);
+  ASSERT_FALSE(tlsPort.empty());
+  const auto res = quote_server_test::TlsClientOf(std::stoi(tlsPort), TestCerts::File("ca.pem"))->Get("/_planted?row=4");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->body, PlantedJson(4, "", 123, {}) + "\n");
+
+  EXPECT_EQ(RunProgram({kScripts + "/stop-background", dir_}).status, 0);
+  EXPECT_EQ(ReadWholeFile(dir_ + "/tls-port"), "");
+  const std::string log = ReadWholeFile(dir_ + "/log");
+  EXPECT_NE(log.find("listening on 127.0.0.1:" + tlsPort.substr(0, tlsPort.find('\n')) + " (https)"),
+            std::string::npos) << log;
+  EXPECT_NE(log.find(" GET /_planted?row=4 200 "), std::string::npos) << log;
+  EXPECT_NE(log.find(" - https\n"), std::string::npos) << log;
+
+  // The helper names the TLS port file itself.
+  Outcome refused;
+  Start({"--tls-port-file", dir_ + "/mine"}, &refused);
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("--tls-port-file"), std::string::npos) << refused.err;
 }
 
 TEST_F(HelperTest, AFailedStartExitsNonZeroWithTheLog) {

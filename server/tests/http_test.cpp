@@ -17,47 +17,14 @@
 
 #include "pages.h"
 #include "quote_server.h"
+#include "running_server.h"
 #include "scan_support.h"
 
 namespace {
 
 using namespace quote_server;
 
-constexpr int64_t kMinute = 29000000;
-
-class RunningServer {
- public:
-  explicit RunningServer(SiteConfig site = {}, size_t threads = 64) : server_(Options(std::move(site), threads)) {
-    port_ = server_.Bind(0);
-    thread_ = std::thread([this] { server_.Run(); });
-  }
-  ~RunningServer() {
-    server_.Stop();
-    thread_.join();
-  }
-  int port() const { return port_; }
-  void Stop() { server_.Stop(); }
-
- private:
-  static ServerOptions Options(SiteConfig site, size_t threads) {
-    ServerOptions options;
-    options.site = std::move(site);
-    options.minute = kMinute;
-    options.quiet = true;
-    options.threads = threads;
-    return options;
-  }
-  QuoteServer server_;
-  int port_;
-  std::thread thread_;
-};
-
-std::unique_ptr<httplib::Client> ClientOf(int port, time_t readTimeout = 10) {
-  auto client = std::make_unique<httplib::Client>("127.0.0.1", port);
-  client->set_read_timeout(readTimeout, 0);
-  client->set_connection_timeout(5, 0);
-  return client;
-}
+using namespace quote_server_test;
 
 // Sends request as is and reads until the server closes (or 10 s pass).
 struct RawReply {
@@ -304,6 +271,67 @@ TEST_F(ServerTest, FaultsChain) {
   EXPECT_EQ(res->body, PageOfRow(4, "", kMinute).html);
 }
 
+SiteConfig Redesigned() {
+  SiteConfig config;
+  config.redesign = true;
+  return config;
+}
+
+TEST_F(ServerTest, RedesignPrefixRedesignsThatRequestOnly) {
+  const std::pair<int, std::string> kRows[] = {{1, "7203"}, {2, "MSFT"}, {10, ""}, {13, ""}, {22, ""}, {44, ""}};
+  for (const auto& [row, code] : kRows) {
+    SCOPED_TRACE("row " + std::to_string(row));
+    const auto redesigned = ClientOf(port())->Get("/_fault/redesign" + RowTarget(row, code));
+    ASSERT_TRUE(redesigned);
+    EXPECT_EQ(redesigned->status, 200);
+    EXPECT_EQ(redesigned->body, PageOfRow(row, code, kMinute, Redesigned()).html);
+    const auto usual = ClientOf(port())->Get(RowTarget(row, code));
+    ASSERT_TRUE(usual);
+    EXPECT_EQ(usual->body, PageOfRow(row, code, kMinute).html);
+  }
+  // Chained: the redesigned page, chunked, with the status; cut; repeated minute by minute.
+  const auto chained = ClientOf(port())->Get("/_fault/chunked/_fault/redesign/_fault/status/503" + kLeading);
+  ASSERT_TRUE(chained);
+  EXPECT_EQ(chained->status, 503);
+  EXPECT_EQ(chained->get_header_value("Transfer-Encoding"), "chunked");
+  EXPECT_EQ(chained->body, PageOfRow(4, "", kMinute, Redesigned()).html);
+  Page cut = PageOfRow(4, "", kMinute, Redesigned());
+  CutBeforeFirstNumber(cut);
+  const auto incomplete = ClientOf(port())->Get("/_fault/incomplete/_fault/redesign" + kLeading);
+  ASSERT_TRUE(incomplete);
+  EXPECT_EQ(incomplete->body, cut.html);
+  const auto repeated = ClientOf(port())->Get("/_fault/redesign/_fault/repeat/2" + kLeading);
+  ASSERT_TRUE(repeated);
+  const std::string second = PageOfRow(4, "", kMinute + 1, Redesigned()).html;
+  EXPECT_EQ(repeated->body.substr(kPageChunkMax, second.size()), second);
+}
+
+TEST_F(ServerTest, PlantedSaysWhenItIsForARedesignedPage) {
+  const std::string json = PlantedJson(4, "", kMinute, Redesigned()) + "\n";
+  EXPECT_NE(json.find(",\"redesign\":true}"), std::string::npos);
+  for (const char* target : {"/_planted?row=4&redesign=1", "/_fault/redesign/_planted?row=4"}) {
+    const auto res = ClientOf(port())->Get(target);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->body, json) << target;
+  }
+  const auto bad = ClientOf(port())->Get("/_planted?row=4&redesign=yes");
+  ASSERT_TRUE(bad);
+  EXPECT_EQ(bad->status, 400);
+}
+
+TEST(RedesignServerTest, ServesEveryPageRedesignedAndSaysSo) {
+  RunningServer server(Redesigned());
+  for (int row : {1, 2, 12, 17, 30, 45}) {
+    const std::string code = row <= 3 ? "6758" : "";
+    const auto page = ClientOf(server.port())->Get(RowTarget(row, code));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->body, PageOfRow(row, code, kMinute, Redesigned()).html) << "row " << row;
+  }
+  const auto planted = ClientOf(server.port())->Get("/_planted?row=2&code=6758");
+  ASSERT_TRUE(planted);
+  EXPECT_EQ(planted->body, PlantedJson(2, "6758", kMinute, Redesigned()) + "\n");
+}
+
 TEST_F(ServerTest, MalformedFaultsAreRefused) {
   for (const char* target : {"/_fault/bogus/", "/_fault/delay/abc/", "/_fault/delay/", "/_fault/repeat/0/",
                              "/_fault/status/99/", "/_fault/big/-5/", "/_fault/chunked"}) {
@@ -357,7 +385,7 @@ TEST(HoldTest, StopEndsHeldAndDelayedRequests) {
 }
 
 TEST(IncompleteServerTest, CutsThePagesOfTheListedRowsAndSaysSo) {
-  RunningServer server({1, {18}, {}});
+  RunningServer server(SiteConfig{1, {18}, {}});
   const auto cut = ClientOf(server.port())->Get(RowTarget(19, ""));
   ASSERT_TRUE(cut);
   EXPECT_EQ(cut->status, 200);
