@@ -26,26 +26,52 @@ if(WIN32)
     COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-120dpi wineserver -k)
   set_tests_properties(wine_stop_120dpi PROPERTIES FIXTURES_CLEANUP wine_120dpi)
   # Tests that fetch: quote-server from the native build (frozen minute; row 17's change
-  # cells empty), and tinyproxy in front of it. They keep port, pid and log beside the
-  # test executables, where the tests find them.
+  # cells empty; a TLS listener for localhost whose redirects name localhost), two TLS
+  # servers whose certificates the platform must refuse, and tinyproxy in front of them
+  # (plain requests go to quote-server, CONNECT tunnels to localhost's TLS listeners).
+  # They keep port, pid and log beside the test executables, where the tests find them.
   set(TICKERLET_QUOTE_SERVER "${PROJECT_SOURCE_DIR}/build/native/server/quote-server"
       CACHE FILEPATH "quote-server of the native build")
+  set(certs ${CMAKE_BINARY_DIR}/certs)
+  add_test(NAME tls_certs COMMAND ${PROJECT_SOURCE_DIR}/tests/support/make-test-certs ${certs})
+  set_tests_properties(tls_certs PROPERTIES FIXTURES_SETUP certs)
   add_test(NAME quotes_start COMMAND ${PROJECT_SOURCE_DIR}/server/run-in-background
-    --server ${TICKERLET_QUOTE_SERVER} ${CMAKE_BINARY_DIR}/quotes --minute 29000000 --empty-change 17)
+    --server ${TICKERLET_QUOTE_SERVER} ${CMAKE_BINARY_DIR}/quotes --minute 29000000 --empty-change 17
+    --tls-cert ${certs}/localhost.pem --tls-key ${certs}/localhost.key --redirect-host localhost)
   add_test(NAME quotes_stop COMMAND ${PROJECT_SOURCE_DIR}/server/stop-background ${CMAKE_BINARY_DIR}/quotes)
-  # The fetch tests need one fixture, "fetch": both services, and Wine's.
-  set_tests_properties(quotes_start PROPERTIES FIXTURES_SETUP "quotes;fetch")
+  # The fetch tests need one fixture, "fetch": the services, the test CA in the prefix's
+  # Root store, and Wine's.
+  set_tests_properties(quotes_start PROPERTIES FIXTURES_SETUP "quotes;fetch" FIXTURES_REQUIRED certs)
   set_tests_properties(quotes_stop PROPERTIES FIXTURES_CLEANUP "quotes;fetch")
+  foreach(refused untrusted wrong-host)
+    add_test(NAME quotes_${refused}_start COMMAND ${PROJECT_SOURCE_DIR}/server/run-in-background
+      --server ${TICKERLET_QUOTE_SERVER} ${CMAKE_BINARY_DIR}/quotes-${refused} --minute 29000000 --quiet
+      --tls-cert ${certs}/${refused}.pem --tls-key ${certs}/${refused}.key)
+    add_test(NAME quotes_${refused}_stop
+      COMMAND ${PROJECT_SOURCE_DIR}/server/stop-background ${CMAKE_BINARY_DIR}/quotes-${refused})
+    set_tests_properties(quotes_${refused}_start PROPERTIES FIXTURES_SETUP "quotes_tls;fetch" FIXTURES_REQUIRED certs)
+    set_tests_properties(quotes_${refused}_stop PROPERTIES FIXTURES_CLEANUP "quotes_tls;fetch")
+  endforeach()
   add_test(NAME tinyproxy_start COMMAND ${PROJECT_SOURCE_DIR}/tests/support/tinyproxy-fixture
-    start ${CMAKE_BINARY_DIR}/tinyproxy ${CMAKE_BINARY_DIR}/quotes/port)
+    start ${CMAKE_BINARY_DIR}/tinyproxy ${CMAKE_BINARY_DIR}/quotes/port
+    ${CMAKE_BINARY_DIR}/quotes/tls-port ${CMAKE_BINARY_DIR}/quotes-untrusted/tls-port
+    ${CMAKE_BINARY_DIR}/quotes-wrong-host/tls-port)
   add_test(NAME tinyproxy_stop COMMAND ${PROJECT_SOURCE_DIR}/tests/support/tinyproxy-fixture
     stop ${CMAKE_BINARY_DIR}/tinyproxy)
-  set_tests_properties(tinyproxy_start PROPERTIES FIXTURES_SETUP fetch FIXTURES_REQUIRED quotes)
+  set_tests_properties(tinyproxy_start PROPERTIES FIXTURES_SETUP fetch FIXTURES_REQUIRED "quotes;quotes_tls")
   set_tests_properties(tinyproxy_stop PROPERTIES FIXTURES_CLEANUP fetch)
-  tickerlet_test(fetch_tests tests/retrieval/refresh_test.cpp tests/today/triggers_test.cpp
+  # The test CA into the prefix's local machine Root store, as a device owner installs it.
+  add_executable(install_root_cert tests/support/install_root_cert.cpp)
+  target_link_libraries(install_root_cert PRIVATE crypt32)
+  target_link_options(install_root_cert PRIVATE -municode)
+  add_test(NAME tls_root_cert COMMAND install_root_cert ${certs}/ca.pem)
+  set_tests_properties(tls_root_cert PROPERTIES FIXTURES_SETUP fetch FIXTURES_REQUIRED certs)
+  tickerlet_test(fetch_tests tests/retrieval/refresh_test.cpp tests/retrieval/https_test.cpp
+    tests/today/triggers_test.cpp
     tests/support/quote_server.cpp tests/support/test_host.cpp src/today/dll_main.cpp
     src/resources/tickerlet.rc
     FIXTURE fetch)
+  target_link_libraries(fetch_tests PRIVATE crypt32)
   tickerlet_test(connection_tests tests/retrieval/connection_test.cpp)
   tickerlet_test(settings_tests tests/settings/registry_test.cpp)
   # The options dialog, run modally and driven from a second thread, with this

@@ -79,8 +79,8 @@ std::wstring FixtureDir(const wchar_t* name) {
   return dir + name;
 }
 
-int FixturePort(const wchar_t* name) {
-  return std::atoi(ReadWholeFile(FixtureDir(name) + L"\\port").c_str());
+int FixturePort(const wchar_t* name, const wchar_t* file) {
+  return std::atoi(ReadWholeFile(FixtureDir(name) + L"\\" + file).c_str());
 }
 
 QuoteServerClient::QuoteServerClient() : port_(FixturePort(L"quotes")) {}

@@ -18,8 +18,9 @@ struct Planted {
 // port, pid and log ("quotes" for quote-server, "tinyproxy").
 std::wstring FixtureDir(const wchar_t* name);
 
-// The port a fixture's service listens on, 0 when it is not running.
-int FixturePort(const wchar_t* name);
+// The port a fixture's service listens on, 0 when it is not running; file names the
+// port file in the fixture's directory ("tls-port" for quote-server's TLS listener).
+int FixturePort(const wchar_t* name, const wchar_t* file = L"port");
 
 // The quote-server of this test run, started by the "quotes" fixture.
 class QuoteServerClient {
@@ -33,6 +34,8 @@ class QuoteServerClient {
   Planted PlantedFor(int row, const std::string& code = "", long long minute = -1) const;
   // The requests so far whose target contains text (other tests share the server).
   size_t LoggedRequests(const std::string& text) const;
+  // The port of its TLS listener, 0 when it has none.
+  int tlsPort() const { return FixturePort(L"quotes", L"tls-port"); }
 
  private:
   int port_ = 0;
