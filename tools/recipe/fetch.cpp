@@ -56,8 +56,9 @@ FetchResult Fetch(const std::string& first, const FetchOptions& options) {
       result.error = "not an address: " + address;
       return result;
     }
-    if (parts->scheme != "http") {
-      result.error = "not an HTTP address: " + address;
+    const bool secure = parts->scheme == "https";
+    if (parts->scheme != "http" && !secure) {
+      result.error = "not an http:// or https:// address: " + address;
       return result;
     }
     std::unique_ptr<CURL, CurlFree> curl(curl_easy_init());
@@ -66,9 +67,12 @@ FetchResult Fetch(const std::string& first, const FetchOptions& options) {
       return result;
     }
     CURL* c = curl.get();
-    const std::string origin = "http://" + parts->host + (parts->port == 80 ? "" : ":" + std::to_string(parts->port));
+    const std::string origin =
+        parts->scheme + "://" + parts->host + (parts->port == (secure ? 443 : 80) ? "" : ":" + std::to_string(parts->port));
     const std::string url = origin + parts->target;
-    const std::string target = options.proxy ? ProxyTarget(*parts) : parts->target;
+    // Through a proxy an http:// request carries the absolute address; an https:// one goes
+    // through a CONNECT tunnel and carries the path and query, as it would straight.
+    const std::string target = options.proxy && !secure ? ProxyTarget(*parts) : parts->target;
     const std::string proxy = options.proxy ? "http://" + *options.proxy : "";
     result.targets.push_back(target);
     result.body.clear();
@@ -83,7 +87,10 @@ FetchResult Fetch(const std::string& first, const FetchOptions& options) {
     curl_easy_setopt(c, CURLOPT_REQUEST_TARGET, target.c_str());
     // An empty proxy turns off the proxies of the environment: the plug-in uses only its own.
     curl_easy_setopt(c, CURLOPT_PROXY, proxy.c_str());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http");
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    // Certificates: curl's checks of the peer and of its host name stay on; only the CAs
+    // trusted may be another file's.
+    if (options.caFile) curl_easy_setopt(c, CURLOPT_CAINFO, options.caFile->c_str());
     curl_easy_setopt(c, CURLOPT_USERAGENT, "tickerlet");
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSeconds);
@@ -97,16 +104,30 @@ FetchResult Fetch(const std::string& first, const FetchOptions& options) {
 
     const CURLcode code = curl_easy_perform(c);
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &result.status);
-    if (code != CURLE_OK) {
+    curl_off_t announced = -1;
+    curl_easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    result.announced = announced;
+    // A body that ends early ends the plug-in's reads as an end of the page would.
+    result.cut = code == CURLE_PARTIAL_FILE;
+    if (code != CURLE_OK && !result.cut) {
+      const std::string why = error[0] ? error : curl_easy_strerror(code);
       if (sink.tooLong)
         result.error = "the page is longer than " + std::to_string(options.mostBytes) + " bytes";
       else if (code == CURLE_OPERATION_TIMEDOUT)
-        result.error = std::string("timed out: ") + (error[0] ? error : curl_easy_strerror(code));
+        result.error = "timed out: " + why;
+      else if (code == CURLE_PEER_FAILED_VERIFICATION)
+        result.error = "the server's certificate failed the check: " + why;
+      else if (code == CURLE_SSL_CACERT_BADFILE)
+        result.error = "the CA certificates cannot be used: " + why;
+      else if (code == CURLE_SSL_CONNECT_ERROR)
+        result.error = "the TLS handshake failed: " + why;
+      else if (code == CURLE_COULDNT_CONNECT)
+        result.error = "no connection: " + why;
       else
-        result.error = error[0] ? error : curl_easy_strerror(code);
+        result.error = why;
       return result;
     }
-    if (result.status >= 300 && result.status < 400) {
+    if (result.status >= 300 && result.status < 400 && !result.cut) {
       char* location = nullptr;
       curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &location);
       if (location) {
@@ -117,10 +138,6 @@ FetchResult Fetch(const std::string& first, const FetchOptions& options) {
         address = location;
         continue;
       }
-    }
-    if (result.status < 200 || result.status > 299) {
-      result.error = "HTTP status " + std::to_string(result.status);
-      return result;
     }
     result.ok = true;
     return result;

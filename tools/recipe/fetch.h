@@ -14,22 +14,28 @@ struct FetchOptions {
   long stallSeconds = 30;                // a download that receives nothing this long fails
   size_t mostBytes = size_t{64} << 20;   // a longer page fails
   int mostRedirects = 5;
+  std::optional<std::string> caFile;     // https: trust this CA file (PEM) instead of the system's
 };
 
 struct FetchResult {
-  bool ok = false;
-  std::string error;                 // why it failed
+  bool ok = false;                   // an answer came: its body is the page, whatever its status
+  std::string error;                 // why none came: the connection, a time-out, TLS, ...
   long status = 0;                   // the last HTTP status, 0 when none came
-  std::string body;                  // the page (ok), or the failed answer's body
+  std::string body;                  // the page (ok)
+  // The connection closed before the announced length: the body holds what came, as
+  // the plug-in's reads end normally there.
+  bool cut = false;
+  int64_t announced = -1;            // the announced length (Content-Length), -1 without one
   std::vector<std::string> targets;  // what each request sent after GET
   std::vector<std::string> addresses;  // the address of each request: the first, then redirects
 };
 
 // One GET per address as the plug-in's request makes it: user agent "tickerlet",
 // Accept */*, the request target exactly as the plug-in sends it (path and query, an empty
-// "?" kept, no fragment; the absolute form through a proxy), HTTP only. Redirects are
-// followed, as the plug-in's HTTP stack follows them, up to mostRedirects. A status
-// outside 200-299 fails.
+// "?" kept, no fragment; for http:// through a proxy the absolute form, for https:// a
+// CONNECT tunnel), http:// or https:// with the certificate and its host name checked.
+// Redirects are followed, as the plug-in's HTTP stack follows them, up to mostRedirects.
+// Any status is an answer: the plug-in walks the body of a 404 as of a 200.
 FetchResult Fetch(const std::string& address, const FetchOptions& options);
 
 // Whether text is "host:port" with a port from 1 to 65535.

@@ -32,8 +32,9 @@ std::optional<ScanKind> ParseKind(std::string_view text) {
 
 int32_t CapOfColumn(int32_t column) { return DigitCapForColumn(column); }
 
-Recipe RowRecipe(int row) {
-  const QuoteSource& source = kBuiltInCatalogue[CatalogueRowNumber(row)];
+Recipe RowRecipe(int row) { return RecipeOf(row, kBuiltInCatalogue[CatalogueRowNumber(row)]); }
+
+Recipe RecipeOf(int row, const QuoteSource& source) {
   Recipe r;
   r.kind = source.scanKind;
   r.ordinals[0] = source.anchorOrdinal;
@@ -51,7 +52,10 @@ std::string RowTitle(int row) { return Utf8Of(kBuiltInCatalogue[CatalogueRowNumb
 std::string RowLabel(int row) { return Utf8Of(kSourceOptionLabels[CatalogueRowNumber(row)]); }
 
 std::optional<std::string> RowAddress(int row, std::string_view codeUtf8) {
-  const QuoteSource& source = kBuiltInCatalogue[CatalogueRowNumber(row)];
+  return AddressOf(row, kBuiltInCatalogue[CatalogueRowNumber(row)], codeUtf8);
+}
+
+std::optional<std::string> AddressOf(int row, const QuoteSource& source, std::string_view codeUtf8) {
   if (RowClassOf(row) != RowClass::Stock) return Utf8Of(source.url);
   char16_t address[kUrlBufferCapacity];
   const std::u16string code = Utf16Of(codeUtf8);

@@ -32,8 +32,11 @@ std::optional<ScanKind> ParseKind(std::string_view text);
 // The cap of the plug-in's "Column:" choice 0-3 for a stock row: 6, 7, 8, 9.
 int32_t CapOfColumn(int32_t column);
 
-// Row 1-45 of the built-in catalogue as the plug-in reads it: the stock rows 1-3 with
-// the cap of the widest column (9), since their catalogue cap is set per refresh.
+// Row 1-45 as the plug-in reads it from source, its record in use (built in, or with a
+// taken override): the stock rows 1-3 with the cap of the widest column (9), since
+// their catalogue cap is set per refresh.
+Recipe RecipeOf(int row, const QuoteSource& source);
+// The same for the built-in catalogue's row.
 Recipe RowRecipe(int row);
 // The row's title in UTF-8 ("" for the stock rows) and its option label.
 std::string RowTitle(int row);
@@ -42,11 +45,13 @@ std::string RowLabel(int row);
 // The address a row fetches: its url, and for the stock rows 1-3 the url followed by the
 // code percent-encoded with ComposeStockAddress into the plug-in's 100-unit buffer.
 // Nothing when the composed address does not fit: the plug-in fetches nothing then.
+std::optional<std::string> AddressOf(int row, const QuoteSource& source, std::string_view codeUtf8);
+// The same for the built-in catalogue's row.
 std::optional<std::string> RowAddress(int row, std::string_view codeUtf8);
 
 // An address split as the plug-in's request sees it.
 struct AddressParts {
-  std::string scheme;  // "http", lower case
+  std::string scheme;  // "http" or "https", lower case
   std::string host;    // as written
   int port = 80;
   // What the plug-in sends after GET: the path ("/" when empty) and the query exactly,

@@ -56,6 +56,18 @@ TEST(CommandLineTest, ErrorsExitWithTheirStatusAndSayWhy) {
       {{"fetch", "--row", "1", "--code", std::string(43, 'X')}, kExitUsage, "does not fit"},
       {{"check", "--code-jp", std::string(43, 'X')}, kExitUsage, "too long"},
       {{"check", "page.html"}, kExitUsage, "takes no PAGE"},
+      {{"fetch", "--row", "4", "--cacert", missing}, kExitUnreadable, "cannot read the CA file"},
+      {{"fetch", "--row", "4", "--address", "https:///x"}, kExitUsage, "https:// one"},
+      {{"explain", "--row", "4", "--overrides", missing, page}, kExitUnreadable, "cannot read the overrides file"},
+      {{"explain", "--ordinals", "1,1,1,1,1", "--overrides", page, page}, kExitUsage, "--overrides goes with --row"},
+      {{"explain", "--row", "4", "--overrides", "-", "-"}, kExitUsage, "standard input (-) can be read once"},
+      {{"check", "--overrides", missing}, kExitUnreadable, "cannot read the overrides file"},
+      {{"find", "--value", "1.5", "--address", "http://x.test/", page}, kExitUsage, "--address goes with --mend"},
+      {{"find", "--value", "1.5", "--mend", "0", page}, kExitBadRow, "row 0 is \"No Display\""},
+      {{"find", "--value", "1.5", "--mend", "x", page}, kExitBadRow, "--mend takes a catalogue row"},
+      {{"find", "--value", "1.5", "--mend", "4", page}, kExitUsage, "give --change TEXT too"},
+      {{"find", "--value", "1.5", "--change", "+2", "--mend", "18", page}, kExitUsage, "give no --change"},
+      {{"mend", "page.html"}, kExitUsage, "mend reads no page"},
       // Nothing listens on port 1 of the loopback: the connection is refused at once.
       {{"fetch", "--row", "4", "--proxy", "127.0.0.1:1"}, kExitDownload, "download failed"},
   };
@@ -85,11 +97,12 @@ TEST(CommandLineTest, ErrorsWithJsonAlsoPutOneDocumentOnStandardOutput) {
 TEST(CommandLineTest, HelpDocumentsTheCommandsAndTheExitStatuses) {
   const Outcome main = Tool({"--help"});
   EXPECT_EQ(main.status, 0);
-  for (const char* part : {"explain", "find", "fetch", "check", "Exit status", "2  bad usage", "3  bad row",
-                           "4  bad ordinal list", "5  the page file", "6  a download failed", "byte strings"})
+  for (const char* part : {"explain", "find", "fetch", "check", "mend", "--overrides FILE", "find --mend N", "Exit status",
+                           "2  bad usage", "3  bad row", "4  bad ordinal list", "5  the page file", "6  a download failed",
+                           "7  mend, find --mend: the plug-in would not take", "byte strings"})
     EXPECT_NE(main.out.find(part), std::string::npos) << part;
   EXPECT_EQ(Tool({"help"}).out, main.out);
-  for (const char* command : {"explain", "find", "fetch", "check"}) {
+  for (const char* command : {"explain", "find", "fetch", "check", "mend"}) {
     SCOPED_TRACE(command);
     const Outcome own = Tool({command, "--help"});
     EXPECT_EQ(own.status, 0);
@@ -100,6 +113,10 @@ TEST(CommandLineTest, HelpDocumentsTheCommandsAndTheExitStatuses) {
     EXPECT_EQ(Tool({command, "--row", "0", "--help"}).out, own.out);
   }
   EXPECT_NE(Tool({"find", "--help"}).out.find("Simplest first: the smallest sum of the five ordinals"), std::string::npos);
+  // Exit status 7 is documented wherever it can come.
+  EXPECT_NE(Tool({"mend", "--help"}).out.find("7 the plug-in would not take"), std::string::npos);
+  EXPECT_NE(Tool({"find", "--help"}).out.find("7 (--mend) the plug-in would not take"), std::string::npos);
+  EXPECT_EQ(Tool({"fetch", "--help"}).out.find("HTTP only"), std::string::npos);
 }
 
 TEST(CommandLineTest, ExplainReadsAFileOrStandardInput) {

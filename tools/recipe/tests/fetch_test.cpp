@@ -1,5 +1,6 @@
-// fetch and check against the servers ctest starts (quote-server whole, and with some
-// rows' pages cut), and the request itself against a recording server in this process.
+// fetch and check against the servers ctest starts (quote-server whole, with some rows'
+// pages cut, and over TLS with good and bad certificates), with and without source
+// overrides, and the request itself against a recording server in this process.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -9,6 +10,7 @@
 #include <thread>
 
 #include "cli.h"
+#include "explain.h"
 #include "model/catalogue.h"
 #include "tool_support.h"
 
@@ -16,12 +18,24 @@ namespace {
 
 using namespace recipe;
 
-// The port a fixture's quote-server listens on, 0 when it is not running.
-int FixturePort(const char* name) {
-  std::ifstream in(std::string(RECIPE_FIXTURES) + "/" + name + "/port");
+// The port a fixture's quote-server listens on (file "tls-port": its TLS listener's), 0
+// when it is not running.
+int FixturePort(const char* name, const char* file = "port") {
+  std::ifstream in(std::string(RECIPE_FIXTURES) + "/" + name + "/" + file);
   int port = 0;
   in >> port;
   return port;
+}
+
+const std::string kKey = "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Morvek\\Tickerlet]\r\n";
+
+// An overrides file with these value lines.
+std::string OverridesFile(const std::string& name, const std::string& lines) { return TempFile(name, kKey + lines); }
+
+std::string Ordinals(const Recipe& r) {
+  std::string text;
+  for (size_t k = 0; k < 5; ++k) text += (k ? "," : "") + std::to_string(r.ordinals[k]);
+  return text;
 }
 
 std::string HostPort(int port) { return "127.0.0.1:" + std::to_string(port); }
@@ -67,7 +81,7 @@ TEST_F(QuoteServerTest, CheckFindsEveryRowWhole) {
 
   const Outcome text = Tool({"check", "--proxy", HostPort(whole_)});
   EXPECT_EQ(text.status, kExitDone);
-  EXPECT_NE(text.out.find("\n45 rows: 45 whole, 0 broken\n"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("\n45 rows: 45 whole, 0 broken, 0 failed\n"), std::string::npos) << text.out;
 }
 
 TEST_F(QuoteServerTest, CheckNamesExactlyTheRowsWhosePagesAreCut) {
@@ -97,7 +111,8 @@ TEST_F(QuoteServerTest, CheckNamesExactlyTheRowsWhosePagesAreCut) {
 
   const Outcome text = Tool({"check", "--proxy", HostPort(cut_)});
   EXPECT_EQ(text.status, kExitNegative);
-  const std::string summary = "45 rows: " + std::to_string(45 - cut.size()) + " whole, " + std::to_string(cut.size()) + " broken\n";
+  const std::string summary =
+      "45 rows: " + std::to_string(45 - cut.size()) + " whole, " + std::to_string(cut.size()) + " broken, 0 failed\n";
   EXPECT_NE(text.out.find(summary), std::string::npos) << text.out;
   for (int row : cut) {
     const size_t at = text.out.find("row " + std::string(row < 10 ? " " : "") + std::to_string(row) + " ");
@@ -129,23 +144,189 @@ TEST_F(QuoteServerTest, FetchOfACutPageSaysWhereTheWalkStopped) {
   EXPECT_NE(o.out.find("the recipe completes in no chunk"), std::string::npos) << o.out;
 }
 
-TEST_F(QuoteServerTest, FailedDownloadsExitWith6) {
+TEST_F(QuoteServerTest, TransportFailuresExitWith6) {
   const struct {
     std::vector<std::string> args;
     const char* says;
   } kCases[] = {
-      {{"--address", "http://quotes.test/_fault/status/404/index.htm"}, "HTTP status 404"},
-      {{"--address", "http://quotes.test/_fault/status/500/index.htm"}, "HTTP status 500"},
-      {{"--address", "http://quotes.test/_fault/never-answer/index.htm", "--timeout", "1"}, "timed out"},
-      {{"--address", "http://quotes.test/_fault/close-mid-body/index.htm"}, "download failed"},
+      {{"--address", "http://quotes.test/_fault/never-answer/index.htm", "--proxy", HostPort(whole_), "--timeout", "1"},
+       "timed out"},
+      // Nothing listens on port 1 of the loopback: the connection is refused at once.
+      {{"--address", "http://quotes.test/index.htm", "--proxy", "127.0.0.1:1"}, "no connection"},
+      {{"--address", "http://127.0.0.1:1/index.htm"}, "no connection"},
   };
   for (const auto& c : kCases) {
-    std::vector<std::string> args{"fetch", "--row", "17", "--proxy", HostPort(whole_)};
+    std::vector<std::string> args{"fetch", "--row", "17"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     SCOPED_TRACE(c.args[1]);
     const Outcome o = Tool(args);
     EXPECT_EQ(o.status, kExitDownload) << o.out;
+    EXPECT_NE(o.err.find("download failed: "), std::string::npos) << o.err;
     EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+    EXPECT_EQ(o.out.find("recipe:"), std::string::npos) << "nothing to walk";
+  }
+}
+
+TEST_F(QuoteServerTest, AnswersOfAnyStatusAndCutBodiesAreWalkedAsThePluginWalksThem) {
+  const std::string page = ServerPage(17);
+  const Json planted = Planted(whole_, 17);
+  const struct {
+    const char* fault;
+    long status;
+    size_t bytes;  // of the page that came
+    const char* says;
+  } kCases[] = {
+      {"status/404", 404, page.size(), "bytes; a status outside 200-299: the plug-in walks the body all the same"},
+      {"status/500", 500, page.size(), "HTTP 500, "},
+      {"close-mid-body", 200, page.size() / 2, "the connection closed after "},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.fault);
+    const std::string address = std::string("http://quotes.test/_fault/") + c.fault + "/index.htm";
+    const Explanation expected = Explain(PageText(page.substr(0, c.bytes)), RowRecipe(17));
+    const int status = expected.complete ? kExitDone : kExitNegative;
+    const Outcome o = Tool({"fetch", "--json", "--row", "17", "--proxy", HostPort(whole_), "--address", address});
+    EXPECT_EQ(o.status, status) << o.err;
+    const Json doc = Json::Parse(o.out);
+    ASSERT_TRUE(doc.error().empty()) << doc.error() << o.out;
+    EXPECT_EQ(doc["request"]["http_status"].number(), c.status);
+    EXPECT_TRUE(doc["request"]["ok"].boolean());
+    EXPECT_EQ(doc["request"]["bytes"].number(), static_cast<int64_t>(c.bytes));
+    EXPECT_EQ(doc["request"]["cut"].boolean(), c.bytes < page.size());
+    if (c.bytes < page.size()) EXPECT_EQ(doc["request"]["announced_bytes"].number(), static_cast<int64_t>(page.size()));
+    EXPECT_EQ(doc["complete"].boolean(), expected.complete);
+    EXPECT_EQ(doc["value"].Bytes(), expected.value.value_or(""));
+    if (c.bytes == page.size()) EXPECT_EQ(doc["value"].Bytes(), planted["value"].Bytes().substr(0, 9));
+
+    const Outcome text = Tool({"fetch", "--row", "17", "--proxy", HostPort(whole_), "--address", address});
+    EXPECT_EQ(text.status, status);
+    EXPECT_NE(text.out.find(c.says), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("\nresult: value "), std::string::npos) << text.out;
+  }
+}
+
+TEST_F(QuoteServerTest, CheckWalksEachRowAsTheOverridesMakeIt) {
+  // Row 18 moved to row 24's page with row 24's recipe: it shows row 24's number. Row 19's
+  // override has a cap the plug-in refuses: the row stays built in.
+  const Recipe rate24 = RowRecipe(24);
+  const Outcome mend = Tool({"mend", "--row", "18", "--address", *RowAddress(24, ""), "--kind", KindName(rate24.kind),
+                             "--ordinals", Ordinals(rate24), "--cap", std::to_string(rate24.cap)});
+  ASSERT_EQ(mend.status, kExitDone) << mend.err;
+  const std::string moved = TempFile("row18.reg", mend.out);
+  const std::string refused = OverridesFile("row19.reg", "\"SourceOrdinals19\"=\"1,1,1,0,0\"\r\n\"SourceCap19\"=dword:00000000\r\n");
+  const std::string value24 = Planted(whole_, 24)["value"].Bytes().substr(0, static_cast<size_t>(rate24.cap));
+  ASSERT_NE(Planted(whole_, 18)["value"].Bytes().substr(0, 6), value24) << "the override must show in the value";
+
+  const Outcome o = Tool({"check", "--json", "--proxy", HostPort(whole_), "--overrides", moved, "--overrides", refused});
+  EXPECT_EQ(o.status, kExitDone) << o.err;
+  EXPECT_NE(o.err.find("would not take row 19's override: SourceCap19 0 is outside 1-9"), std::string::npos) << o.err;
+  const Json doc = Json::Parse(o.out);
+  ASSERT_TRUE(doc.error().empty()) << doc.error();
+  const Json& r18 = doc["rows"][17];
+  EXPECT_EQ(r18["state"].str(), "whole");
+  EXPECT_EQ(r18["value"].Bytes(), value24);
+  EXPECT_EQ(r18["address"].str(), *RowAddress(24, ""));
+  EXPECT_TRUE(r18["override"]["taken"].boolean());
+  EXPECT_EQ(r18["override"]["pieces"].size(), 4u);
+  const Json& r19 = doc["rows"][18];
+  EXPECT_EQ(r19["state"].str(), "whole");
+  EXPECT_EQ(r19["value"].Bytes(), Planted(whole_, 19)["value"].Bytes().substr(0, static_cast<size_t>(RowRecipe(19).cap)));
+  EXPECT_FALSE(r19["override"]["taken"].boolean());
+  EXPECT_EQ(r19["override"]["problem"]["piece"].str(), "cap");
+  EXPECT_TRUE(doc["rows"][19]["override"].isNull());
+  EXPECT_EQ(doc["summary"]["whole"].number(), 45);
+
+  const Outcome text = Tool({"check", "--proxy", HostPort(whole_), "--overrides", moved, "--overrides", refused});
+  const size_t at = text.out.find("row 18 ");
+  ASSERT_NE(at, std::string::npos) << text.out;
+  const std::string line = text.out.substr(at, text.out.find('\n', at) - at);
+  EXPECT_NE(line.find("whole   value \"" + value24 + "\""), std::string::npos) << line;
+  EXPECT_NE(line.find("(overridden: address, kind, ordinals, cap)"), std::string::npos) << line;
+  EXPECT_NE(text.out.find("(override not taken: built in)"), std::string::npos) << text.out;
+}
+
+TEST_F(QuoteServerTest, CheckCountsFailedDownloadsApartFromBrokenRecipes) {
+  std::set<int> cut;
+  for (int row = 1; row < kCatalogueRows; ++row)
+    if (!Planted(cut_, row)["complete"].boolean()) cut.insert(row);
+  ASSERT_EQ(cut.count(16) + cut.count(17), 0u);
+  // On the server with cut pages: row 17's page never answers, row 16's comes with 404.
+  const std::string faults = OverridesFile(
+      "faults.reg", "\"SourceAddress17\"=\"http://quotes.test/_fault/never-answer/index.htm\"\r\n"
+                    "\"SourceAddress16\"=\"http://quotes.test/_fault/status/404" + TargetOf(16) + "\"\r\n");
+  const Outcome o = Tool({"check", "--json", "--proxy", HostPort(cut_), "--timeout", "1", "--overrides", faults});
+  EXPECT_EQ(o.status, kExitDownload) << o.err;
+  const Json doc = Json::Parse(o.out);
+  ASSERT_TRUE(doc.error().empty()) << doc.error();
+  EXPECT_EQ(doc["rows"][16]["state"].str(), "failed");
+  EXPECT_NE(doc["rows"][16]["error"].str().find("timed out"), std::string::npos);
+  EXPECT_EQ(doc["rows"][15]["state"].str(), "whole");
+  EXPECT_EQ(doc["rows"][15]["http_status"].number(), 404);
+  EXPECT_EQ(doc["summary"]["failed"].number(), 1);
+  EXPECT_EQ(doc["summary"]["broken"].number(), static_cast<int64_t>(cut.size()));
+  EXPECT_EQ(doc["summary"]["whole"].number(), static_cast<int64_t>(44 - cut.size()));
+
+  const Outcome text = Tool({"check", "--proxy", HostPort(cut_), "--timeout", "1", "--overrides", faults});
+  EXPECT_EQ(text.status, kExitDownload);
+  const std::string summary = "\n45 rows: " + std::to_string(44 - cut.size()) + " whole, " + std::to_string(cut.size()) +
+                              " broken, 1 failed\n";
+  EXPECT_NE(text.out.find(summary), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("; HTTP 404 (overridden: address)\n"), std::string::npos) << text.out;
+}
+
+// The TLS listeners: localhost's certificate from the test CA, one for another host name,
+// and one from an unknown CA.
+class TlsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    good_ = FixturePort("tls-localhost", "tls-port");
+    wrongHost_ = FixturePort("tls-wrong-host", "tls-port");
+    untrusted_ = FixturePort("tls-untrusted", "tls-port");
+    plain_ = FixturePort("tls-localhost");
+    if (!good_ || !wrongHost_ || !untrusted_ || !plain_) GTEST_FAIL() << "the TLS fixtures are not running (run through ctest)";
+  }
+  static std::string Address(int port) { return "https://localhost:" + std::to_string(port) + "/index.htm"; }
+  const std::string ca_ = std::string(RECIPE_FIXTURES) + "/certs/ca.pem";
+  int good_ = 0, wrongHost_ = 0, untrusted_ = 0, plain_ = 0;
+};
+
+TEST_F(TlsTest, FetchesOverHttpsWithThePrivateCa) {
+  const std::string value = Planted(plain_, 17)["value"].Bytes().substr(0, 9);
+  const Outcome o = Tool({"fetch", "--json", "--row", "17", "--address", Address(good_), "--cacert", ca_});
+  EXPECT_EQ(o.status, kExitDone) << o.err;
+  const Json doc = Json::Parse(o.out);
+  EXPECT_EQ(doc["request"]["http_status"].number(), 200);
+  EXPECT_EQ(doc["request"]["targets"][0].str(), "/index.htm");
+  EXPECT_EQ(doc["value"].Bytes(), value);
+
+  // An overridden address may be https:// too.
+  const std::string file = OverridesFile("tls.reg", "\"SourceAddress17\"=\"" + Address(good_) + "\"\r\n");
+  const Outcome overridden = Tool({"fetch", "--json", "--row", "17", "--overrides", file, "--cacert", ca_});
+  EXPECT_EQ(overridden.status, kExitDone) << overridden.err;
+  EXPECT_EQ(Json::Parse(overridden.out)["value"].Bytes(), value);
+}
+
+TEST_F(TlsTest, ACertificateThatFailsTheCheckFailsTheDownload) {
+  const struct {
+    const char* name;
+    int port;
+    bool withCa;
+    std::vector<const char*> says;
+  } kCases[] = {
+      // The test CA is in no trust store but the file given (the system's CAs, or none).
+      {"no --cacert", good_, false, {"certificate"}},
+      {"another host's certificate", wrongHost_, true, {"the server's certificate failed the check: ", "host name"}},
+      {"an unknown CA", untrusted_, true, {"the server's certificate failed the check: ", "issuer"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args{"fetch", "--row", "17", "--address", Address(c.port)};
+    if (c.withCa) args.insert(args.end(), {"--cacert", ca_});
+    const Outcome o = Tool(args);
+    EXPECT_EQ(o.status, kExitDownload) << o.out;
+    EXPECT_NE(o.err.find("download failed: "), std::string::npos) << o.err;
+    for (const char* part : c.says) EXPECT_NE(o.err.find(part), std::string::npos) << part << "\n" << o.err;
+    EXPECT_EQ(o.out.find("recipe:"), std::string::npos) << "nothing to walk";
   }
 }
 
@@ -238,6 +419,21 @@ TEST(FetchRequestTest, SendsTheTargetAndHeadersThePluginSends) {
     EXPECT_EQ(seen.back().userAgent, "tickerlet");
     EXPECT_EQ(seen.back().accept, "*/*");
   }
+}
+
+TEST(FetchRequestTest, AnOverriddenStockPrefixIsComposedWithTheCodeAsThePluginComposesIt) {
+  RecordingServer server;
+  const std::string file = OverridesFile("stock.reg", "\"SourceAddress2\"=\"http://other.test/quote?sym=\"\r\n");
+  const Outcome o = Tool({"fetch", "--json", "--row", "2", "--code", "A&B", "--overrides", file, "--connect-to",
+                          HostPort(server.port())});
+  EXPECT_TRUE(o.status == kExitDone || o.status == kExitNegative) << o.err;
+  const std::vector<RecordingServer::Seen> seen = server.seen();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].target, "/quote?sym=A%26B");
+  EXPECT_EQ(seen[0].host, "other.test");
+  const Json doc = Json::Parse(o.out);
+  EXPECT_EQ(doc["source"]["address"].str(), "http://other.test/quote?sym=A%26B");
+  EXPECT_EQ(doc["source"]["override"]["pieces"][0].str(), "address");
 }
 
 TEST(FetchRequestTest, FollowsARedirect) {

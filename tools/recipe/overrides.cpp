@@ -1,0 +1,614 @@
+// Source overrides: the registry file reader, the rows in use, and the files mend writes.
+#include "overrides.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "json.h"
+#include "model/catalogue.h"
+#include "model/catalogue_table.h"
+#include "page_text.h"
+#include "recipe.h"
+
+namespace recipe {
+
+const char* const kSettingsKeyPath = "HKEY_CURRENT_USER\\Software\\Morvek\\Tickerlet";
+
+namespace {
+
+constexpr const char* kHeader = "Windows Registry Editor Version 5.00";
+constexpr const char* kOldHeader = "REGEDIT4";
+constexpr uint32_t kRegistryBinary = 3;
+
+// ---- Text helpers ---------------------------------------------------------------------
+
+char16_t Upper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
+
+std::u16string UpperOf(std::u16string_view text) {
+  std::u16string out(text);
+  for (char16_t& c : out) c = Upper(c);
+  return out;
+}
+
+std::u16string Widen(std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
+std::string Narrow(std::u16string_view text) {
+  const std::u16string copy(text);
+  return Utf8Of(copy.c_str());
+}
+
+bool IsSpace(char16_t c) { return c == u' ' || c == u'\t'; }
+
+int HexDigit(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  return -1;
+}
+
+// Whether a key path names the settings key, or (orAbove) a key that holds it; compared
+// upper-cased. short: with the root written "HKCU".
+bool IsSettingsKeyOrAbove(std::u16string path, bool orAbove, bool short_ = false) {
+  while (!path.empty() && path.back() == u'\\') path.pop_back();
+  path = UpperOf(path);
+  if (short_) {
+    if (path.compare(0, 5, u"HKCU\\") != 0 && path != u"HKCU") return false;
+    path = u"HKEY_CURRENT_USER" + path.substr(4);
+  }
+  const std::u16string key = UpperOf(Widen(kSettingsKeyPath));
+  if (path == key) return true;
+  return orAbove && !path.empty() && key.compare(0, path.size(), path) == 0 && key[path.size()] == u'\\';
+}
+
+// ---- The override value names ---------------------------------------------------------
+
+struct NamedPiece {
+  int row;
+  OverridePiece piece;
+};
+
+const std::map<std::u16string, NamedPiece>& OverrideNames() {
+  static const std::map<std::u16string, NamedPiece> names = [] {
+    std::map<std::u16string, NamedPiece> m;
+    for (int row = 1; row < kCatalogueRows; ++row)
+      for (int p = 0; p < kOverridePieceCount; ++p) {
+        char16_t name[kOverrideNameCapacity];
+        OverrideValueName(name, static_cast<OverridePiece>(p), row);
+        m[UpperOf(name)] = {row, static_cast<OverridePiece>(p)};
+      }
+    return m;
+  }();
+  return names;
+}
+
+std::u16string NameKey(OverridePiece piece, int row) {
+  char16_t name[kOverrideNameCapacity];
+  OverrideValueName(name, piece, row);
+  return UpperOf(name);
+}
+
+// ---- The reader -------------------------------------------------------------------------
+
+// One registry file, line by line, as reg import reads it.
+class FileReader {
+ public:
+  FileReader(std::u16string text, const std::string& name, bool eightBit)
+      : text_(std::move(text)), name_(name), eightBit_(eightBit) {}
+
+  // Calls set(name, value) and remove(name) for each value line of the settings key and
+  // clear() for a deletion of the key or a key above it; other names of the key that
+  // start with "Source" go to strays. Returns the error, if any.
+  template <class Set, class Remove, class Clear>
+  std::optional<std::string> Read(Set set, Remove remove, Clear clear) {
+    if (!NextLine()) {
+      number_ = 1;
+      return Error("the file is empty; its first line must be \"" + std::string(kHeader) + "\"");
+    }
+    std::u16string_view header = line_;
+    while (!header.empty() && IsSpace(header.back())) header.remove_suffix(1);
+    if (header != Widen(kHeader) && !(eightBit_ && header == Widen(kOldHeader)))
+      return Error("the first line must be \"" + std::string(kHeader) + "\", not \"" + Escaped(Narrow(header)) + "\"");
+    bool inKey = false, anyKey = false;
+    while (NextLine()) {
+      Skip();
+      if (AtEnd() || line_[at_] == u';') continue;
+      const char16_t c = line_[at_];
+      if (c == u'[') {
+        std::u16string_view rest = std::u16string_view(line_).substr(at_ + 1);
+        while (!rest.empty() && IsSpace(rest.back())) rest.remove_suffix(1);
+        if (rest.empty() || rest.back() != u']') return Error("a key line must end with ']'");
+        rest.remove_suffix(1);
+        anyKey = true;
+        const bool removal = !rest.empty() && rest.front() == u'-';
+        const std::u16string path(rest.substr(removal ? 1 : 0));
+        // Not every importer reads the short root name: a file that relies on it is refused.
+        if (IsSettingsKeyOrAbove(path, removal, true))
+          return Error("write the root key HKEY_CURRENT_USER in full, not HKCU: not every importer reads the short name");
+        inKey = !removal && IsSettingsKeyOrAbove(path, false);
+        if (removal && IsSettingsKeyOrAbove(path, true)) clear();
+        continue;
+      }
+      if (c != u'"' && c != u'@')
+        return Error("not a [key] line, a \"name\"=value line or a ; comment: \"" + Escaped(Narrow(line_)) + "\"");
+      if (!anyKey) return Error("a value before any [key] line");
+      std::u16string valueName;
+      if (c == u'@') {
+        ++at_;
+      } else if (auto e = Quoted(valueName, nullptr)) {
+        return Error("the value name " + *e);
+      }
+      Skip();
+      if (AtEnd() || line_[at_] != u'=') return Error("'=' must follow the value name");
+      ++at_;
+      Skip();
+      std::optional<RegistryValue> value;  // nothing: the value is deleted
+      if (auto e = Data(value)) return Error(*e);
+      if (!inKey) continue;
+      const std::u16string key = UpperOf(valueName);
+      if (OverrideNames().count(key) == 0) {
+        if (key.compare(0, 6, u"SOURCE") == 0) strays.push_back(Narrow(valueName));
+        continue;
+      }
+      if (value && value->codePageText)
+        return Error(Narrow(valueName) + " holds characters outside ASCII, which reg import reads from an 8-bit file "
+                     "in the machine's code page; percent-encode them in an address, or save the file as UTF-16LE");
+      if (value) set(key, std::move(*value));
+      else remove(key);
+    }
+    return std::nullopt;
+  }
+
+  std::vector<std::string> strays;
+
+ private:
+  bool NextLine() {
+    // A file that ends with a line break has no further, empty line.
+    if (next_ >= text_.size()) return false;
+    const size_t end = text_.find(u'\n', next_);
+    line_ = text_.substr(next_, end == std::u16string::npos ? std::u16string::npos : end - next_);
+    if (!line_.empty() && line_.back() == u'\r') line_.pop_back();
+    next_ = end == std::u16string::npos ? text_.size() : end + 1;
+    ++number_;
+    at_ = 0;
+    return true;
+  }
+  bool AtEnd() const { return at_ >= line_.size(); }
+  void Skip() {
+    while (!AtEnd() && IsSpace(line_[at_])) ++at_;
+  }
+  std::optional<std::string> Error(const std::string& why) const {
+    return name_ + ":" + std::to_string(number_) + ": " + why;
+  }
+  // After a value: nothing but spaces and a ; comment.
+  bool Ends() {
+    Skip();
+    return AtEnd() || line_[at_] == u';';
+  }
+
+  // A quoted text at at_, with the escapes \\ and \". codePage: set when it holds a
+  // byte of an 8-bit file above 0x7F.
+  std::optional<std::string> Quoted(std::u16string& out, bool* codePage) {
+    ++at_;
+    for (;;) {
+      if (AtEnd()) return "has no closing '\"'";
+      const char16_t c = line_[at_++];
+      if (c == u'"') return std::nullopt;
+      if (c == u'\\') {
+        if (AtEnd() || (line_[at_] != u'\\' && line_[at_] != u'"'))
+          return "holds a backslash that is not \\\\ or \\\" (write a backslash as \\\\)";
+        out += line_[at_++];
+        continue;
+      }
+      if (c >= 0x80 && eightBit_ && codePage) *codePage = true;
+      out += c;
+    }
+  }
+
+  std::optional<std::string> Data(std::optional<RegistryValue>& value) {
+    if (AtEnd()) return "the value is missing after '='";
+    const std::u16string_view rest = std::u16string_view(line_).substr(at_);
+    if (rest[0] == u'-') {
+      ++at_;
+      if (!Ends()) return "only a comment may follow \"=-\"";
+      return std::nullopt;
+    }
+    RegistryValue v;
+    if (rest[0] == u'"') {
+      std::u16string text;
+      if (auto e = Quoted(text, &v.codePageText)) return "the text " + *e;
+      if (!Ends()) return "only a comment may follow the text's closing '\"'";
+      v = RegistryValue{kRegistryText, TextValue(text).data, v.codePageText};
+      value = std::move(v);
+      return std::nullopt;
+    }
+    const std::u16string upper = UpperOf(rest.substr(0, 6));
+    if (upper == u"DWORD:") {
+      at_ += 6;
+      uint32_t number = 0;
+      int digits = 0;
+      for (; !AtEnd() && HexDigit(line_[at_]) >= 0; ++at_, ++digits)
+        number = number << 4 | static_cast<uint32_t>(HexDigit(line_[at_]));
+      if (digits == 0 || digits > 8) return "dword: takes 1 to 8 hexadecimal digits";
+      if (!Ends()) return "only a comment may follow the dword's digits";
+      value = NumberValue(number);
+      return std::nullopt;
+    }
+    if (upper.compare(0, 3, u"HEX") != 0) return "the value is not \"text\", dword:, hex:, hex(N): or -";
+    at_ += 3;
+    v.type = kRegistryBinary;
+    if (!AtEnd() && line_[at_] == u'(') {
+      ++at_;
+      uint32_t type = 0;
+      int digits = 0;
+      for (; !AtEnd() && HexDigit(line_[at_]) >= 0; ++at_, ++digits)
+        type = type << 4 | static_cast<uint32_t>(HexDigit(line_[at_]));
+      if (digits == 0 || digits > 8 || AtEnd() || line_[at_] != u')') return "hex( takes a hexadecimal type and ')'";
+      ++at_;
+      v.type = type;
+    }
+    if (AtEnd() || line_[at_] != u':') return "hex must be followed by ':'";
+    ++at_;
+    // Bytes of two hexadecimal digits, separated by commas; a line that ends with '\'
+    // goes on on the next line.
+    bool needByte = false;
+    for (;;) {
+      Skip();
+      if (AtEnd() || line_[at_] == u';') {
+        if (needByte) return "a byte must follow the last ','";
+        break;
+      }
+      if (line_[at_] == u'\\') {
+        ++at_;
+        if (!Ends()) return "only a comment may follow the '\\' that continues the bytes";
+        if (!NextLine()) return "the bytes go on past the end of the file";
+        continue;
+      }
+      if (!needByte && !v.data.empty()) return "bytes must be separated by ','";
+      const int hi = HexDigit(line_[at_]);
+      const int lo = at_ + 1 < line_.size() ? HexDigit(line_[at_ + 1]) : -1;
+      if (hi < 0 || lo < 0) return "hex: takes bytes of two hexadecimal digits, separated by ','";
+      at_ += 2;
+      v.data.push_back(static_cast<unsigned char>(hi << 4 | lo));
+      Skip();
+      needByte = !AtEnd() && line_[at_] == u',';
+      if (needByte) ++at_;
+    }
+    value = std::move(v);
+    return std::nullopt;
+  }
+
+  std::u16string text_;
+  std::string name_;
+  bool eightBit_;
+  std::u16string line_;
+  size_t next_ = 0, at_ = 0;
+  int number_ = 0;
+};
+
+// ---- Messages ---------------------------------------------------------------------------
+
+const char* TypeName(uint32_t type) {
+  static const char* const kNames[] = {"REG_NONE",  "REG_SZ",        "REG_EXPAND_SZ", "REG_BINARY",
+                                       "REG_DWORD", "REG_DWORD_BIG_ENDIAN", "REG_LINK", "REG_MULTI_SZ",
+                                       "REG_RESOURCE_LIST", "REG_FULL_RESOURCE_DESCRIPTOR",
+                                       "REG_RESOURCE_REQUIREMENTS_LIST", "REG_QWORD"};
+  return type < sizeof kNames / sizeof kNames[0] ? kNames[type] : nullptr;
+}
+
+std::string TypeText(uint32_t type) {
+  const char* name = TypeName(type);
+  return name ? name : "type " + std::to_string(type);
+}
+
+// A stored value for a message: a text in quotes, a number, or its type and size.
+std::string Describe(const StoredValue& v) {
+  if (v.state == StoredValue::Unreadable) return "(a value of more than " + std::to_string(kOverrideValueMaxBytes) + " bytes)";
+  if (v.type == kRegistryText && v.size % 2 == 0 && v.size >= 2) {
+    std::u16string text;
+    for (uint32_t i = 0; i + 1 < v.size; i += 2) text += static_cast<char16_t>(v.data[i] | v.data[i + 1] << 8);
+    if (text.back() == 0 && text.find(u'\0') == text.size() - 1) {
+      text.pop_back();
+      std::string shown = Escaped(Narrow(text));
+      if (shown.size() > 100) shown = shown.substr(0, 100) + "...";
+      return "\"" + shown + "\"";
+    }
+  }
+  if (v.type == kRegistryNumber && v.size == 4)
+    return std::to_string(static_cast<uint32_t>(v.data[0]) | static_cast<uint32_t>(v.data[1]) << 8 |
+                          static_cast<uint32_t>(v.data[2]) << 16 | static_cast<uint32_t>(v.data[3]) << 24);
+  return "(" + TypeText(v.type) + " of " + std::to_string(v.size) + (v.size == 1 ? " byte)" : " bytes)");
+}
+
+// What the value must be instead, after the problem's text.
+std::string Hint(int row, OverridePiece piece, OverrideProblem problem, const StoredValue& v) {
+  switch (problem) {
+    case OverrideProblem::WrongType:
+      return " (" + TypeText(v.type) + "; " + (piece == OverrideCap ? "the cap is a REG_DWORD" : "it must be a REG_SZ text") + ")";
+    case OverrideProblem::WrongSize:
+      return piece == OverrideCap ? " (a REG_DWORD has 4 bytes)" : " (a text of at most 199 characters and its terminator)";
+    case OverrideProblem::AddressTooLong:
+      return RowClassOf(row) == RowClass::Stock ? " (rows 1-3: at most 65 characters, leaving room for the code)"
+                                                : " (at most 199 characters)";
+    case OverrideProblem::BadOrdinals:
+      return " (each of one to six decimal digits: no sign, no spaces)";
+    case OverrideProblem::OrdinalRange:
+      return RowSeeksChange(row) ? " (anchor, value cell, value tag end and change tag end 1-100000, change cell 0-100000)"
+                                 : " (anchor, value cell and value tag end 1-100000, the change ordinals 0-100000)";
+    case OverrideProblem::CapOnStockRow:
+      return " (their cap comes from the slot's \"Column:\" choice)";
+    default:
+      return "";
+  }
+}
+
+// ---- The file writer ---------------------------------------------------------------------
+
+std::string Crlf(const std::string& line) { return line + "\r\n"; }
+
+// The title for a comment line: ASCII, other characters as \uXXXX.
+std::string AsciiTitle(int row) {
+  std::string out;
+  for (const char16_t* p = kBuiltInCatalogue[row].title; *p; ++p) {
+    if (*p >= 0x20 && *p < 0x7F) {
+      out += static_cast<char>(*p);
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(*p));
+      out += escaped;
+    }
+  }
+  return out;
+}
+
+std::string RowLine(int row) {
+  std::string line = "catalogue row " + std::to_string(row) + ", " + RowLabel(row);
+  const std::string title = AsciiTitle(row);
+  line += title.empty() ? " (the title is the slot's name)" : ", title \"" + title + "\"";
+  return line;
+}
+
+const char* Meaning(int row, OverridePiece piece) {
+  switch (piece) {
+    case OverrideAddress:
+      return RowClassOf(row) == RowClass::Stock ? "the address the slot's stock code is appended to (percent-encoded)"
+                                                : "the address the row downloads";
+    case OverrideKind: return "the first anchor: \"table\" (a <table tag) or \"trade\" (the text \"Last T\")";
+    case OverrideOrdinals:
+      return RowSeeksChange(row) ? "anchor, value cell, value tag end, change cell, change tag end"
+                                 : "anchor, value cell, value tag end, then the change ordinals (a rate row reads none)";
+    case OverrideCap:
+      return RowSeeksChange(row) ? "the most bytes kept of the value and the change, 1-9" : "the most bytes kept of the value, 1-9";
+  }
+  return "";
+}
+
+std::string Padded(std::string text, size_t width) {
+  if (text.size() < width) text.resize(width, ' ');
+  return text;
+}
+
+}  // namespace
+
+// ---- Values --------------------------------------------------------------------------
+
+RegistryValue TextValue(std::u16string_view text) {
+  RegistryValue v;
+  v.type = kRegistryText;
+  for (char16_t c : text) {
+    v.data.push_back(static_cast<unsigned char>(c & 0xFF));
+    v.data.push_back(static_cast<unsigned char>(c >> 8));
+  }
+  v.data.push_back(0);
+  v.data.push_back(0);
+  return v;
+}
+
+uint32_t NumberOf(const RegistryValue& v) {
+  uint32_t number = 0;
+  for (size_t i = 0; i < 4 && i < v.data.size(); ++i) number |= static_cast<uint32_t>(v.data[i]) << (8 * i);
+  return number;
+}
+
+RegistryValue NumberValue(uint32_t number) {
+  RegistryValue v;
+  v.type = kRegistryNumber;
+  for (int i = 0; i < 4; ++i) v.data.push_back(static_cast<unsigned char>(number >> (8 * i)));
+  return v;
+}
+
+std::string OverrideName(OverridePiece piece, int row) {
+  char16_t name[kOverrideNameCapacity];
+  OverrideValueName(name, piece, row);
+  return Utf8Of(name);
+}
+
+const char* PieceName(OverridePiece piece) {
+  switch (piece) {
+    case OverrideAddress: return "address";
+    case OverrideKind: return "kind";
+    case OverrideOrdinals: return "ordinals";
+    case OverrideCap: return "cap";
+  }
+  return "";
+}
+
+// ---- SettingsKey -----------------------------------------------------------------------
+
+std::optional<std::string> SettingsKey::Import(std::string_view bytes, const std::string& name) {
+  std::u16string text;
+  bool eightBit = true;
+  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
+    if (bytes.size() % 2 != 0) return name + ": a UTF-16LE file of an odd number of bytes";
+    for (size_t i = 2; i < bytes.size(); i += 2)
+      text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8);
+    eightBit = false;
+  } else if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE && static_cast<unsigned char>(bytes[1]) == 0xFF) {
+    return name + ": a UTF-16 big-endian file; registry files are ASCII or UTF-16LE";
+  } else if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+    return name + ": starts with a UTF-8 byte order mark; save it as ASCII or UTF-16LE";
+  } else {
+    for (unsigned char c : bytes) text += static_cast<char16_t>(c);
+  }
+  if (const size_t zero = text.find(u'\0'); zero != std::u16string::npos) {
+    size_t line = 1;
+    for (size_t i = 0; i < zero; ++i) line += text[i] == u'\n';
+    return name + ":" + std::to_string(line) + ": a 0 character; registry files hold none";
+  }
+
+  // The file's values apply only when the whole file reads.
+  std::map<std::u16string, RegistryValue> values = values_;
+  FileReader reader(std::move(text), name, eightBit);
+  const std::optional<std::string> error = reader.Read(
+      [&](const std::u16string& key, RegistryValue v) { values[key] = std::move(v); },
+      [&](const std::u16string& key) { values.erase(key); }, [&] { values.clear(); });
+  if (error) return error;
+  values_ = std::move(values);
+  for (std::string& s : reader.strays) {
+    bool seen = false;
+    for (const std::string& t : strays_) seen = seen || t == s;
+    if (!seen) strays_.push_back(std::move(s));
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+// One piece as the plug-in's read reports it: absent, too large for its buffer of
+// kOverrideValueMaxBytes (the read fails), or read.
+StoredValue StoredOf(const RegistryValue* v) {
+  static const unsigned char kNothing = 0;
+  if (!v) return {StoredValue::Absent, 0, &kNothing, 0};
+  const auto size = static_cast<uint32_t>(v->data.size());
+  return {size > kOverrideValueMaxBytes ? StoredValue::Unreadable : StoredValue::Read, v->type,
+          v->data.empty() ? &kNothing : v->data.data(), size};
+}
+
+}  // namespace
+
+void SettingsKey::Pieces(int row, StoredValue (&stored)[kOverridePieceCount]) const {
+  for (int p = 0; p < kOverridePieceCount; ++p) {
+    const auto it = values_.find(NameKey(static_cast<OverridePiece>(p), row));
+    stored[p] = StoredOf(it == values_.end() ? nullptr : &it->second);
+  }
+}
+
+void StoredPieces(const MendValues& values, StoredValue (&stored)[kOverridePieceCount]) {
+  for (size_t p = 0; p < kOverridePieceCount; ++p) stored[p] = StoredOf(values[p] ? &*values[p] : nullptr);
+}
+
+// ---- Rows in use ----------------------------------------------------------------------
+
+std::string RowInUse::PieceList() const {
+  std::string list;
+  for (int p = 0; p < kOverridePieceCount; ++p)
+    if (stored[p]) list += (list.empty() ? "" : ", ") + std::string(PieceName(static_cast<OverridePiece>(p)));
+  return list;
+}
+
+RowInUse CheckRow(int row, const StoredValue (&stored)[kOverridePieceCount]) {
+  RowInUse r;
+  r.source = kBuiltInCatalogue[CatalogueRowNumber(row)];
+  for (int p = 0; p < kOverridePieceCount; ++p) r.stored[p] = stored[p].state != StoredValue::Absent;
+  r.check = LoadSourceRow(row, stored, r.source);
+  if (r.Rejected()) {
+    const StoredValue& v = stored[r.check.piece];
+    r.problem = OverrideName(r.check.piece, row) + " " + Describe(v) + " " + OverrideProblemText(r.check.problem) +
+                Hint(row, r.check.piece, r.check.problem, v);
+  }
+  return r;
+}
+
+RowsInUse::RowsInUse() : rows_(kCatalogueRows) {
+  for (int row = 0; row < kCatalogueRows; ++row) rows_[static_cast<size_t>(row)].source = kBuiltInCatalogue[row];
+}
+
+RowsInUse::RowsInUse(const SettingsKey& key) : RowsInUse() {
+  for (int row = 1; row < kCatalogueRows; ++row) {
+    StoredValue stored[kOverridePieceCount];
+    key.Pieces(row, stored);
+    rows_[static_cast<size_t>(row)] = CheckRow(row, stored);
+  }
+}
+
+void OverrideJson(JsonWriter& json, const RowInUse& row) {
+  json.Key("override");
+  if (!row.check.stored) {
+    json.Null();
+    return;
+  }
+  json.BeginObject().Key("taken").Bool(row.Overridden()).Key("pieces").BeginArray();
+  for (int p = 0; p < kOverridePieceCount; ++p)
+    if (row.stored[p]) json.String(PieceName(static_cast<OverridePiece>(p)));
+  json.EndArray().Key("problem");
+  if (row.Rejected()) {
+    json.BeginObject().Key("piece").String(PieceName(row.check.piece));
+    json.Key("problem").String(OverrideProblemText(row.check.problem)).Key("message").String(row.problem).EndObject();
+  } else {
+    json.Null();
+  }
+  json.EndObject();
+}
+
+std::string OverrideMark(const RowInUse& row) {
+  if (row.Overridden()) return " (overridden: " + row.PieceList() + ")";
+  if (row.Rejected()) return " (override not taken: built in)";
+  return "";
+}
+
+// ---- Files -------------------------------------------------------------------------------
+
+std::string MendFile(int row, const MendValues& values, const std::vector<std::string>& notes) {
+  std::string file = Crlf(kHeader) + Crlf("");
+  file += Crlf("; Tickerlet: source override of " + RowLine(row) + ".");
+  file += Crlf("; Import it with reg import FILE (Windows, Wine) or a device's registry editor; the");
+  file += Crlf("; plug-in reads it at its next settings load and takes it whole or not at all.");
+  size_t width = 0;
+  for (int p = 0; p < kOverridePieceCount; ++p)
+    if (values[static_cast<size_t>(p)]) width = std::max(width, OverrideName(static_cast<OverridePiece>(p), row).size());
+  for (int p = 0; p < kOverridePieceCount; ++p)
+    if (values[static_cast<size_t>(p)])
+      file += Crlf("; " + Padded(OverrideName(static_cast<OverridePiece>(p), row), width + 2) +
+                   Meaning(row, static_cast<OverridePiece>(p)));
+  // Notes may quote a page's bytes or a file name: the file stays ASCII.
+  for (std::string note : notes) {
+    for (char& c : note)
+      if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
+    file += Crlf("; " + note);
+  }
+  file += Crlf("[" + std::string(kSettingsKeyPath) + "]");
+  for (int p = 0; p < kOverridePieceCount; ++p) {
+    const std::optional<RegistryValue>& v = values[static_cast<size_t>(p)];
+    if (!v) continue;
+    std::string line = "\"" + OverrideName(static_cast<OverridePiece>(p), row) + "\"=";
+    if (v->type == kRegistryNumber) {
+      char digits[16];
+      std::snprintf(digits, sizeof digits, "dword:%08x", static_cast<unsigned>(NumberOf(*v)));
+      line += digits;
+    } else {
+      // ASCII text: each unit's low byte, up to the terminator.
+      line += '"';
+      for (size_t i = 0; i + 1 < v->data.size() && (v->data[i] | v->data[i + 1]) != 0; i += 2) {
+        const char c = static_cast<char>(v->data[i]);
+        if (c == '\\' || c == '"') line += '\\';
+        line += c;
+      }
+      line += '"';
+    }
+    file += Crlf(line);
+  }
+  return file;
+}
+
+std::string RemoveFile(int row) {
+  std::string file = Crlf(kHeader) + Crlf("");
+  file += Crlf("; Tickerlet: deletes the source override of " + RowLine(row) + ".");
+  file += Crlf("; Import it with reg import FILE (Windows, Wine) or a device's registry editor; at");
+  file += Crlf("; its next settings load the plug-in reads the row built in again.");
+  for (int p = 0; p < kOverridePieceCount; ++p)
+    file += Crlf("; " + Padded(OverrideName(static_cast<OverridePiece>(p), row), 18) + Meaning(row, static_cast<OverridePiece>(p)));
+  file += Crlf("[" + std::string(kSettingsKeyPath) + "]");
+  for (int p = 0; p < kOverridePieceCount; ++p) file += Crlf("\"" + OverrideName(static_cast<OverridePiece>(p), row) + "\"=-");
+  return file;
+}
+
+}  // namespace recipe
