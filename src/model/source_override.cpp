@@ -97,7 +97,10 @@ struct Override {
 };
 
 OverrideProblem CheckPiece(int32_t row, OverridePiece piece, const StoredValue& v, Override& o) {
-  if (v.state == StoredValue::Unreadable) return OverrideProblem::WrongSize;
+  // A text too large to read is an address too long for any row's field.
+  const bool tooLarge = v.state == StoredValue::Unreadable || v.size > kOverrideValueMaxBytes;
+  if (tooLarge && piece == OverrideAddress && v.type == kRegistryText) return OverrideProblem::AddressTooLong;
+  if (tooLarge) return OverrideProblem::WrongSize;
   if (piece == OverrideCap) {
     if (RowClassOf(row) == RowClass::Stock) return OverrideProblem::CapOnStockRow;
     if (v.type != kRegistryNumber) return OverrideProblem::WrongType;

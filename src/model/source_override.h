@@ -49,7 +49,7 @@ void OverrideValueName(char16_t (&name)[kOverrideNameCapacity], OverridePiece pi
 struct StoredValue {
   enum State : int32_t {
     Absent,      // no such value
-    Unreadable,  // stored, but larger than any valid form: not read
+    Unreadable,  // stored, but larger than any valid form: not read; type holds its type
     Read,        // type, data and size hold it
   } state;
   uint32_t type;

@@ -81,7 +81,8 @@ const RejectCase kRejected[] = {
     {"AddressSchemeCut", 4, OverrideAddress, Sz(u"http:/"), OverrideProblem::BadScheme},
     {"AddressEmpty", 4, OverrideAddress, Sz(u""), OverrideProblem::BadScheme},
     {"StockPrefixOf66", 1, OverrideAddress, Sz(k65 + u"a"), OverrideProblem::AddressTooLong},
-    {"IndexAddressOf200", 4, OverrideAddress, Sz(k199 + u"b"), OverrideProblem::WrongSize},
+    {"IndexAddressOf200", 4, OverrideAddress, Sz(k199 + u"b"), OverrideProblem::AddressTooLong},
+    {"KindOfTooManyBytes", 4, OverrideKind, Sz(k199 + u"b"), OverrideProblem::WrongSize},
     {"KindUnknown", 4, OverrideKind, Sz(u"Table"), OverrideProblem::UnknownKind},
     {"KindAsNumber", 4, OverrideKind, Dword(0), OverrideProblem::WrongType},
     {"KindWithSpace", 4, OverrideKind, Sz(u"table "), OverrideProblem::UnknownKind},
@@ -217,11 +218,11 @@ TEST_F(SourceOverrideTest, EachLoadStartsFromTheBuiltInRow) {
 TEST_F(SourceOverrideTest, UnreadableValueAndBadRowAreRejected) {
   Stored s;
   s.pieces[OverrideKind] = Sz(u"trade");
-  s.unreadable[OverrideAddress] = true;
+  s.unreadable[OverrideOrdinals] = true;
   QuoteSource inUse = kBuiltInCatalogue[20];
   const OverrideCheck check = Load(20, s, inUse);
   EXPECT_EQ(check.problem, OverrideProblem::WrongSize);
-  EXPECT_EQ(check.piece, OverrideAddress);
+  EXPECT_EQ(check.piece, OverrideOrdinals);
   EXPECT_TRUE(SameRecipe(inUse, kBuiltInCatalogue[20]));
 
   for (int32_t row : {0, 46, -1}) {

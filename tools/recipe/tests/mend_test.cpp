@@ -112,7 +112,7 @@ TEST(MendTest, RefusesWhatThePluginWouldNotTakeAndSaysWhy) {
       {{"--row", "16", "--address", "ftp://x.test/"}, kExitRejected, {"SourceAddress16 \"ftp://x.test/\"", "does not start with http:// or https://"}},
       {{"--row", "16", "--address", "HTTP://x.test/"}, kExitRejected, {"does not start with http://"}},
       {{"--row", "2", "--address", longStockPrefix}, kExitRejected, {"SourceAddress2", "is longer than the row's address field", "65"}},
-      {{"--row", "16", "--address", tooLong}, kExitRejected, {"SourceAddress16", "has the wrong size", "199"}},
+      {{"--row", "16", "--address", tooLong}, kExitRejected, {"SourceAddress16", "is longer than the row's address field", "199"}},
       {{"--row", "16", "--address", "http://b\xC3\xB6rse.test/"}, kExitUsage, {"must be ASCII", "percent-encode"}},
       {{"--row", "16", "--address", "http://x.test/\tq"}, kExitUsage, {"control character"}},
       // The kind: only the tool's words reach the file.
