@@ -158,7 +158,7 @@ file, 7 (--mend) the plug-in would not take the override.
 
 constexpr const char* kFetchHelp = R"(usage: tickerlet-recipe fetch --row N [--code C] [--address URL] [--overrides FILE]...
                               [--proxy HOST:PORT] [--connect-to HOST:PORT] [--cacert FILE]
-                              [--timeout S] [recipe options] [--json]
+                              [--timeout S] [--save FILE] [recipe options] [--json]
 
 Downloads row N's page with the GET the plug-in sends, then explains it as explain does.
 The request: the row's address (for stock rows 1-3 followed by the code, percent-encoded
@@ -182,13 +182,15 @@ Options:
                       the system's (a private CA); the checks stay on
   --timeout S         seconds without data before the download fails (default 30); the
                       connection itself may take 60 s
+  --save FILE         also write the body as it came to FILE, for find and explain
   --kind, --ordinals, --cap, --column, --change, --no-change   override the row's recipe,
                       as for explain
   --json              one JSON document on standard output
 
 Exit status: 0 when a chunk's walk completes, 1 when none does, 2 bad usage (also a code
 whose address does not fit the plug-in's buffer), 3 bad row, 4 bad ordinal list, 5 an
---overrides or --cacert file unreadable, or an --overrides file malformed, 6 the
+--overrides or --cacert file unreadable, or an --overrides file malformed, or the --save
+file cannot be written, 6 the
 download failed (no connection, time-out, a TLS or certificate failure, more than 5
 redirects, a page over 64 MiB).
 )";
@@ -199,8 +201,9 @@ constexpr const char* kCheckHelp = R"(usage: tickerlet-recipe check [--overrides
 
 The catalogue's health check: downloads the page of every row 1-45 as fetch does and
 walks it with the row's recipe. One line per row: the value and change it finds (the
-row is whole), or that the recipe completes in no chunk and where the walk got furthest
-(broken), or the download's failure (failed); a status outside 200-299 and a body cut
+row is whole), or that the recipe completes in no chunk and where the walk got furthest,
+or that it cuts a text with no number's shape (digits, the separators . , ' and
+spaces, a sign in front, a % behind) (broken), or the download's failure (failed); a status outside 200-299 and a body cut
 short are shown, and the body walked all the same, as the plug-in walks it. Then a
 summary: "45 rows: 40 whole, 3 broken, 2 failed". The stock rows use the widest
 column's cap, 9.
@@ -907,16 +910,26 @@ std::string CheckAddress(const std::string& address, const char* what) {
   return address;
 }
 
+// Writes a downloaded body to a file, byte for byte.
+void SaveBody(const std::string& file, const std::string& body) {
+  std::FILE* f = std::fopen(file.c_str(), "wb");
+  const bool written = f && std::fwrite(body.data(), 1, body.size(), f) == body.size();
+  if (!f || std::fclose(f) != 0 || !written)
+    Fail(kExitUnreadable, "cannot write " + file + ": " + std::strerror(errno));
+}
+
 int Fetch(const std::vector<std::string>& args, bool json) {
   Options o(args, 1);
   RecipeOptions ro;
   DownloadOptions d;
   OverrideOptions ov;
   std::optional<std::string> address;
+  std::optional<std::string> save;
   while (o.Next()) {
     if (o.name().empty()) Fail(kExitUsage, "fetch takes no PAGE; \"" + o.positional() + "\" is not an option");
     if (o.name() == "--json") o.NoValue();
     else if (o.name() == "--address") address = CheckAddress(o.Value(), "--address");
+    else if (o.name() == "--save") save = o.Value();
     else if (!ro.Take(o) && !d.Take(o) && !ov.Take(o)) Fail(kExitUsage, "fetch has no option " + o.name());
   }
   if (!ro.row) Fail(kExitUsage, "fetch needs --row N (1 to 45)");
@@ -936,6 +949,7 @@ int Fetch(const std::vector<std::string>& args, bool json) {
   }
 
   const FetchResult f = recipe::Fetch(*address, d.fetch);
+  if (save && f.ok) SaveBody(*save, f.body);
   const PageText page(f.ok ? f.body : std::string());
   const Explanation e = Explain(page, recipe);
   if (json) {
@@ -955,6 +969,30 @@ int Fetch(const std::vector<std::string>& args, bool json) {
     return kExitDownload;
   }
   return e.complete ? kExitDone : kExitNegative;
+}
+
+// Whether a cut text has a number's shape: digits with the separators . , ' and spaces
+// (0xA0 too), a sign in front and a % behind at most. The change "-" (an empty change
+// cell) counts. A recipe that completes on a page whose structure changed mostly cuts
+// some other text; one that cuts another number is not seen here.
+bool NumberShaped(std::string_view text, bool change) {
+  if (change && text == "-") return true;
+  bool digit = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= '0' && c <= '9') digit = true;
+    else if (c == '+' || c == '-') { if (i != 0) return false; }
+    else if (c == '%') { if (i + 1 != text.size()) return false; }
+    else if (c != '.' && c != ',' && c != '\'' && c != ' ' && c != 0xA0) return false;
+  }
+  return digit;
+}
+
+// The first text of a completed walk that has no number's shape, if any.
+std::optional<std::string> NotANumber(const Explanation& e, const Recipe& recipe) {
+  if (e.value && !NumberShaped(*e.value, false)) return e.value;
+  if (recipe.seeksChange && e.change && !NumberShaped(*e.change, true)) return e.change;
+  return std::nullopt;
 }
 
 int Check(const std::vector<std::string>& args, bool json) {
@@ -1015,7 +1053,14 @@ int Check(const std::vector<std::string>& args, bool json) {
       e.value ? j.Bytes(*e.value) : j.Null();
       j.Key("change");
       e.change ? j.Bytes(*e.change) : j.Null();
-      if (e.complete) {
+      const std::optional<std::string> junk = e.complete ? NotANumber(e, recipe) : std::nullopt;
+      if (junk) {
+        ++broken;
+        const std::string reason = "cuts " + Quote(*junk) + ", which is no number";
+        line += "  broken  " + reason;
+        j.Key("state").String("broken").Key("stopped").BeginObject().Key("stop").String("not_a_number");
+        j.Key("reason").String(reason).EndObject();
+      } else if (e.complete) {
         ++whole;
         line += "  whole   value " + Quote(e.value.value_or(""));
         if (recipe.seeksChange) line += ", change " + (e.change ? Quote(*e.change) : std::string("not cut"));

@@ -274,6 +274,55 @@ TEST_F(QuoteServerTest, CheckCountsFailedDownloadsApartFromBrokenRecipes) {
   EXPECT_NE(text.out.find("; HTTP 404 (overridden: address)\n"), std::string::npos) << text.out;
 }
 
+// Pages whose structure changed: the built-in recipes of rows 13, 24 and 2 complete on
+// them, but cut texts that are no numbers, and check names those rows broken.
+TEST_F(QuoteServerTest, CheckNamesRowsThatCutNoNumberBroken) {
+  const std::string redesigned = OverridesFile(
+      "redesigned.reg", "\"SourceAddress13\"=\"http://quotes.test/_fault/redesign" + TargetOf(13) + "\"\r\n"
+                        "\"SourceAddress24\"=\"http://quotes.test/_fault/redesign" + TargetOf(24) + "\"\r\n"
+                        "\"SourceAddress2\"=\"http://quotes.test/_fault/redesign/q?s=\"\r\n");
+  const Outcome o = Tool({"check", "--json", "--proxy", HostPort(whole_), "--overrides", redesigned, "--code-us", "AAPL"});
+  EXPECT_EQ(o.status, kExitNegative) << o.err;
+  const Json doc = Json::Parse(o.out);
+  ASSERT_TRUE(doc.error().empty()) << doc.error();
+  for (int row : {2, 13, 24}) {
+    const Json& r = doc["rows"][static_cast<size_t>(row - 1)];
+    SCOPED_TRACE("row " + std::to_string(row));
+    EXPECT_EQ(r["state"].str(), "broken");
+    EXPECT_EQ(r["stopped"]["stop"].str(), "not_a_number");
+  }
+  EXPECT_EQ(doc["summary"]["broken"].number(), 3);
+  EXPECT_EQ(doc["summary"]["whole"].number(), 42);
+  const Outcome text = Tool({"check", "--proxy", HostPort(whole_), "--overrides", redesigned});
+  EXPECT_NE(text.out.find(", which is no number"), std::string::npos) << text.out;
+}
+
+TEST_F(QuoteServerTest, FetchSavesTheBodyAsItCame) {
+  const std::string file = TempFile("saved.html", "");
+  for (const std::string address : {"http://quotes.test/index.htm", "http://quotes.test/_fault/close-mid-body/index.htm"}) {
+    SCOPED_TRACE(address);
+    const Outcome o = Tool({"fetch", "--json", "--row", "17", "--proxy", HostPort(whole_), "--address", address,
+                            "--save", file});
+    EXPECT_NE(o.status, kExitDownload) << o.err;
+    const Json doc = Json::Parse(o.out);
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::string saved;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) saved.append(buffer, n);
+    std::fclose(f);
+    EXPECT_EQ(static_cast<int64_t>(saved.size()), doc["bytes"].number());
+    // Walked again from the file, the page gives what the download's walk gave.
+    const Outcome again = Tool({"explain", "--row", "17", "--json", file});
+    EXPECT_EQ(again.status, o.status);
+    EXPECT_EQ(Json::Parse(again.out)["value"].Bytes(), doc["value"].Bytes());
+  }
+  const Outcome bad = Tool({"fetch", "--row", "17", "--proxy", HostPort(whole_), "--save", "/nonexistent/dir/page.html"});
+  EXPECT_EQ(bad.status, kExitUnreadable);
+  EXPECT_NE(bad.err.find("cannot write /nonexistent/dir/page.html"), std::string::npos) << bad.err;
+}
+
 // The TLS listeners: localhost's certificate from the test CA, one for another host name,
 // and one from an unknown CA.
 class TlsTest : public ::testing::Test {
