@@ -48,3 +48,10 @@ set_tests_properties(host_snapshot PROPERTIES TIMEOUT 240 LABELS xvfb)
 add_test(NAME run_live
   COMMAND bash ${PROJECT_SOURCE_DIR}/tests/host/run_live_test ${TICKERLET_QUOTE_SERVER})
 set_tests_properties(run_live PROPERTIES TIMEOUT 300 LABELS xvfb)
+
+# The mend loop end to end: tickerlet-recipe and quote-server of the native build, the
+# plug-in in todayhost.exe, in a fresh prefix that the test removes.
+set(TICKERLET_NATIVE_BUILD "${PROJECT_SOURCE_DIR}/build/native" CACHE PATH "the native build tree")
+add_test(NAME mend_loop
+  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/host/mend_loop_test ${CMAKE_BINARY_DIR} ${TICKERLET_NATIVE_BUILD})
+set_tests_properties(mend_loop PROPERTIES TIMEOUT 300)
