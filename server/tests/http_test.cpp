@@ -26,36 +26,6 @@ using namespace quote_server;
 
 using namespace quote_server_test;
 
-// Sends request as is and reads until the server closes (or 10 s pass).
-struct RawReply {
-  std::string bytes;
-  bool closedByServer = false;
-  std::string body() const { return bytes.substr(std::min(bytes.size(), bytes.find("\r\n\r\n") + 4)); }
-};
-
-RawReply Exchange(int port, const std::string& request) {
-  RawReply reply;
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  timeval timeout{10, 0};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
-    char buffer[65536];
-    for (;;) {
-      const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-      if (n > 0) reply.bytes.append(buffer, static_cast<size_t>(n));
-      reply.closedByServer = n == 0;
-      if (n <= 0) break;
-    }
-  }
-  close(fd);
-  return reply;
-}
-
 class ServerTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { server_ = new RunningServer(); }

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -71,6 +74,36 @@ inline std::unique_ptr<httplib::SSLClient> TlsClientOf(int port, const std::stri
   client->set_read_timeout(10, 0);
   client->set_connection_timeout(5, 0);
   return client;
+}
+
+// Sends request as is and reads until the server closes (or 10 s pass).
+struct RawReply {
+  std::string bytes;
+  bool closedByServer = false;
+  std::string body() const { return bytes.substr(std::min(bytes.size(), bytes.find("\r\n\r\n") + 4)); }
+};
+
+inline RawReply Exchange(int port, const std::string& request) {
+  RawReply reply;
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  timeval timeout{10, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+    char buffer[65536];
+    for (;;) {
+      const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+      if (n > 0) reply.bytes.append(buffer, static_cast<size_t>(n));
+      reply.closedByServer = n == 0;
+      if (n <= 0) break;
+    }
+  }
+  close(fd);
+  return reply;
 }
 
 }  // namespace quote_server_test

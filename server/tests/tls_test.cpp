@@ -30,24 +30,6 @@ ServerOptions WithTls(const std::string& name, ServerOptions options = QuietOpti
   return options;
 }
 
-// The answer to one request sent as is (absolute-form targets, odd Host headers).
-std::string Exchange(int port, const std::string& request) {
-  std::string reply;
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  timeval timeout{10, 0};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
-    char buffer[65536];
-    for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;) reply.append(buffer, static_cast<size_t>(n));
-  }
-  close(fd);
-  return reply;
-}
 
 std::string HeaderOf(const std::string& reply, const std::string& name) {
   const size_t at = reply.find("\r\n" + name + ": ");
@@ -116,7 +98,7 @@ TEST_F(TlsTest, ToHttpsRedirectsAPlainRequestWithItsOtherFaults) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.request);
-    const std::string reply = Exchange(port(), "GET " + c.request + "\r\n\r\n");
+    const std::string reply = Exchange(port(), "GET " + c.request + "\r\n\r\n").bytes;
     EXPECT_EQ(reply.substr(0, 13), "HTTP/1.1 301 ") << reply.substr(0, 200);
     EXPECT_EQ(HeaderOf(reply, "Location"), c.location);
     EXPECT_EQ(HeaderOf(reply, "Cache-Control"), "no-cache, no-store, must-revalidate");
@@ -145,7 +127,7 @@ TEST(RedirectTest, RedirectHttpsSendsEveryPlainRequestButPlantedToTheTlsListener
   std::vector<std::string> targets = {"/nowhere", "/_fault/delay/600000/index.htm"};
   for (int row = 1; row < kCatalogueRows; ++row) targets.push_back(RowTarget(row, row <= 3 ? "7203" : ""));
   for (const std::string& target : targets) {
-    const std::string reply = Exchange(server.port(), "GET " + target + " HTTP/1.1\r\nHost: localhost\r\n\r\n");
+    const std::string reply = Exchange(server.port(), "GET " + target + " HTTP/1.1\r\nHost: localhost\r\n\r\n").bytes;
     EXPECT_EQ(reply.substr(0, 13), "HTTP/1.1 301 ") << target;
     EXPECT_EQ(HeaderOf(reply, "Location"), origin + target);
   }
