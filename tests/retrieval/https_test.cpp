@@ -81,20 +81,7 @@ class HttpsTest : public PluginStateTest {
     return L"https://localhost:" + std::to_wstring(port) + WideOf(PathOf(row));
   }
 
-  void ExpectPlanted(int row) {
-    const Planted p = server_.PlantedFor(row);
-    ASSERT_TRUE(p.complete) << "row " << row;
-    const int cap = g.SourceCatalogue[row].digitCap;
-    EXPECT_EQ(Utf8(FieldText(g.slots[0].value)), Utf8(Capped(p.value, cap))) << "row " << row;
-    if (RowSeeksChange(row)) {
-      EXPECT_EQ(Utf8(FieldText(g.slots[0].change)), Utf8(Capped(p.change, cap)));
-    }
-  }
-
-  void ExpectUnchanged() {
-    EXPECT_EQ(FieldText(g.slots[0].value), u"old");
-    EXPECT_EQ(FieldText(g.slots[0].change), u"old");
-  }
+  void ExpectPlanted(int row) { ExpectSlot0Planted(server_, row, "", g.SourceCatalogue[row].digitCap); }
 
   RegistryScope registry_;
   QuoteServerClient server_;
@@ -134,7 +121,7 @@ TEST_F(HttpsTest, ARejectedCertificateLeavesTheTexts) {
       UseConnectionProxy(proxy, type);
       Mend(13, Https(port, 13));
       RefreshItem(0);
-      ExpectUnchanged();
+      ExpectSlot0Unchanged();
     }
   }
 }

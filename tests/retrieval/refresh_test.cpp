@@ -47,21 +47,10 @@ class RefreshTest : public PluginStateTest {
   }
 
   void ExpectPlanted(int row, const std::string& code = "", int cap = 9, long long minute = -1) {
-    const Planted p = server_.PlantedFor(row, code, minute);
-    ASSERT_TRUE(p.ok) << "row " << row;
-    ASSERT_TRUE(p.complete) << "row " << row;
-    EXPECT_EQ(Utf8(FieldText(g.slots[0].value)), Utf8(Capped(p.value, cap))) << "row " << row;
-    if (RowSeeksChange(row)) {
-      EXPECT_EQ(Utf8(FieldText(g.slots[0].change)), Utf8(Capped(p.change, cap))) << "row " << row;
-    } else {
-      EXPECT_EQ(FieldText(g.slots[0].change), u"old") << "a rate row keeps its change";
-    }
+    ExpectSlot0Planted(server_, row, code, cap, minute);
   }
 
-  void ExpectUnchanged() {
-    EXPECT_EQ(FieldText(g.slots[0].value), u"old");
-    EXPECT_EQ(FieldText(g.slots[0].change), u"old");
-  }
+  void ExpectUnchanged() { ExpectSlot0Unchanged(); }
 
   RegistryScope registry_;
   QuoteServerClient server_;

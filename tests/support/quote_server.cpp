@@ -3,10 +3,14 @@
 
 #include <wininet.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
 
+#include "model/catalogue.h"
 #include "support/registry_scope.h"
+#include "support/state_fixture.h"
 
 namespace {
 
@@ -119,6 +123,24 @@ std::u16string Capped(const std::string& text, int cap) {
   for (size_t i = 0; i < text.size() && i < static_cast<size_t>(cap); ++i)
     out += static_cast<char16_t>(static_cast<unsigned char>(text[i]));
   return out;
+}
+
+void ExpectSlot0Planted(const QuoteServerClient& server, int row, const std::string& code, int cap,
+                        long long minute) {
+  const Planted p = server.PlantedFor(row, code, minute);
+  ASSERT_TRUE(p.ok) << "row " << row;
+  ASSERT_TRUE(p.complete) << "row " << row;
+  EXPECT_EQ(Utf8(FieldText(g.slots[0].value)), Utf8(Capped(p.value, cap))) << "row " << row;
+  if (RowSeeksChange(row)) {
+    EXPECT_EQ(Utf8(FieldText(g.slots[0].change)), Utf8(Capped(p.change, cap))) << "row " << row;
+  } else {
+    EXPECT_EQ(FieldText(g.slots[0].change), u"old") << "a rate row keeps its change";
+  }
+}
+
+void ExpectSlot0Unchanged() {
+  EXPECT_EQ(FieldText(g.slots[0].value), u"old");
+  EXPECT_EQ(FieldText(g.slots[0].change), u"old");
 }
 
 void UseConnectionProxy(const std::wstring& proxy, DWORD type) {

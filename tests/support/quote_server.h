@@ -44,6 +44,13 @@ class QuoteServerClient {
 // The first cap bytes of a planted number: what the scan keeps.
 std::u16string Capped(const std::string& text, int cap);
 
+// Expects slot 0 to show what server planted for row (and code), cut at cap; a rate row
+// keeps the change it had, "old".
+void ExpectSlot0Planted(const QuoteServerClient& server, int row, const std::string& code, int cap,
+                        long long minute = -1);
+// Expects slot 0 to keep its "old" texts.
+void ExpectSlot0Unchanged();
+
 // Writes the Connection Manager entries (under the current HKEY_LOCAL_MACHINE) for a
 // current network "Test" whose HTTP proxy is proxy with the given type.
 void UseConnectionProxy(const std::wstring& proxy, DWORD type);
