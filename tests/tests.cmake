@@ -16,7 +16,9 @@ tickerlet_test(tick_rule_tests tests/today/tick_rule_test.cpp)
 if(WIN32)
   # The item window with this executable's own copy of the plug-in and its resources.
   tickerlet_test(item_tests tests/today/item_test.cpp tests/today/paint_test.cpp
-    tests/support/test_host.cpp src/today/dll_main.cpp src/resources/tickerlet.rc)
+    tests/support/test_host.cpp tests/support/sample_settings.cpp src/today/dll_main.cpp
+    src/resources/tickerlet.rc)
+  target_compile_definitions(item_tests PRIVATE TICKERLET_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   # The item font once more, in a prefix whose screen has 120 dots per inch.
   add_test(NAME item_font_120dpi COMMAND item_tests --gtest_filter=PaintTest.ItemFontFollows*)
   set_tests_properties(item_font_120dpi PROPERTIES

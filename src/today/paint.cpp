@@ -13,13 +13,35 @@ void DrawCellText(HDC dc, const char16_t* text, const PixelRect& r) {
   DrawTextW(dc, Wide(text), -1, &rect, DT_CENTER);
 }
 
+// Whether font, selected into dc, scales (a vector or TrueType font). A raster font has
+// one size and cannot draw at the item's heights.
+bool Scales(HDC dc, HFONT font) {
+  HGDIOBJ kept = SelectObject(dc, font);
+  TEXTMETRICW metrics = {};
+  GetTextMetricsW(dc, &metrics);
+  SelectObject(dc, kept);
+  return (metrics.tmPitchAndFamily & (TMPF_VECTOR | TMPF_TRUETYPE)) != 0;
+}
+
 }  // namespace
+
+HFONT CreateItemFontFrom(HDC dc, LOGFONTW font) {
+  font.lfHeight = ItemFontHeight(FontSizePixels(), GetDeviceCaps(dc, LOGPIXELSY));
+  font.lfWidth = 0;  // a stock width would keep every size as wide as the stock font
+  HFONT made = CreateFontIndirectW(&font);
+  if (Scales(dc, made)) return made;
+  DeleteObject(made);
+  constexpr wchar_t kScalableFace[] = L"Tahoma";
+  static_assert(sizeof kScalableFace <= sizeof font.lfFaceName);
+  for (size_t i = 0; i < sizeof kScalableFace / sizeof kScalableFace[0]; ++i) font.lfFaceName[i] = kScalableFace[i];
+  font.lfWeight = FW_NORMAL;
+  return CreateFontIndirectW(&font);
+}
 
 HFONT CreateItemFont(HDC dc) {
   LOGFONTW font = {};
   GetObjectW(GetStockObject(SYSTEM_FONT), sizeof font, &font);
-  font.lfHeight = ItemFontHeight(FontSizePixels(), GetDeviceCaps(dc, LOGPIXELSY));
-  return CreateFontIndirectW(&font);
+  return CreateItemFontFrom(dc, font);
 }
 
 void PaintGrid(HDC dc, HWND parent) {

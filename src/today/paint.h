@@ -12,8 +12,12 @@ void PaintItems(HWND window);
 void PaintGrid(HDC dc, HWND parent);
 
 // The item font for dc: the stock SYSTEM_FONT with the height that the font size and
-// dc's vertical resolution give. The caller deletes it.
+// dc's vertical resolution give, its width left to follow the height. Where the stock
+// font does not scale (a raster face of one size, as on a desktop), Tahoma of regular
+// weight at that height instead. The caller deletes it.
 HFONT CreateItemFont(HDC dc);
+// The same from another base font than the stock one.
+HFONT CreateItemFontFrom(HDC dc, LOGFONTW base);
 
 // WM_ERASEBKGND: asks the host to paint its watermark into dc under the whole item.
 void RequestWatermark(HWND window, HDC dc);

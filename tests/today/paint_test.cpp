@@ -2,11 +2,13 @@
 // the host's text colour, with the item font of the device's resolution.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
 #include "model/catalogue.h"
 #include "support/dib.h"
+#include "support/sample_settings.h"
 #include "support/state_fixture.h"
 #include "support/test_host.h"
 #include "today/font_height.h"
@@ -128,6 +130,10 @@ TEST_F(PaintTest, AWideTextIsCentredAndCutAtBothSides) {
   EXPECT_EQ(spill.count, 0) << "clipped at the cell's right edge";
 }
 
+// The item font: the lfHeight of the font-size rule at the device's resolution, and a
+// width that follows it. This prefix, as a desktop, has the raster "System" of one size,
+// which cannot draw at those heights: the font is Tahoma of regular weight, and the DC
+// draws it at the height asked for.
 TEST_F(PaintTest, ItemFontFollowsTheSizeAndTheResolution) {
   HDC screen = GetDC(nullptr);
   const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
@@ -136,6 +142,12 @@ TEST_F(PaintTest, ItemFontFollowsTheSizeAndTheResolution) {
   }
   LOGFONTW system = {};
   GetObjectW(GetStockObject(SYSTEM_FONT), sizeof system, &system);
+  TEXTMETRICW stock = {};
+  HGDIOBJ kept = SelectObject(screen, GetStockObject(SYSTEM_FONT));
+  GetTextMetricsW(screen, &stock);
+  SelectObject(screen, kept);
+  ASSERT_EQ(stock.tmPitchAndFamily & (TMPF_VECTOR | TMPF_TRUETYPE), 0)
+      << "the prefix's System font is not the raster one (host/prepare-prefix)";
   for (int index = 0; index < kFontSizeCount; ++index) {
     g.settings.fontSizeIndex = index;
     HFONT font = CreateItemFont(screen);
@@ -148,10 +160,94 @@ TEST_F(PaintTest, ItemFontFollowsTheSizeAndTheResolution) {
     if (dpi == 120 && index == 1) {
       EXPECT_EQ(made.lfHeight, -8) << "7.5 rounds up";
     }
-    EXPECT_STREQ(made.lfFaceName, system.lfFaceName);
-    EXPECT_EQ(made.lfWeight, system.lfWeight);
+    EXPECT_EQ(made.lfWidth, 0);
+    EXPECT_STREQ(made.lfFaceName, L"Tahoma");
+    EXPECT_EQ(made.lfWeight, FW_NORMAL);
     EXPECT_EQ(made.lfCharSet, system.lfCharSet);
+    kept = SelectObject(screen, font);
+    TEXTMETRICW drawn = {};
+    GetTextMetricsW(screen, &drawn);
+    wchar_t face[LF_FACESIZE] = {};
+    GetTextFaceW(screen, LF_FACESIZE, face);
+    SelectObject(screen, kept);
+    EXPECT_STREQ(face, L"Tahoma");
+    EXPECT_EQ(drawn.tmHeight - drawn.tmInternalLeading, -made.lfHeight) << "size " << 5 + index;
     DeleteObject(font);
+  }
+  ReleaseDC(nullptr, screen);
+}
+
+// A stock font that scales, as a device's: its face, weight and character set stay;
+// only the height is set and the width left to follow it.
+TEST_F(PaintTest, AScalableStockFontKeepsItsFace) {
+  HDC screen = GetDC(nullptr);
+  LOGFONTW base = {};
+  GetObjectW(GetStockObject(SYSTEM_FONT), sizeof base, &base);
+  const wchar_t kFace[] = L"WenQuanYi Micro Hei";
+  std::copy(kFace, kFace + sizeof kFace / sizeof kFace[0], base.lfFaceName);
+  base.lfWeight = FW_BOLD;
+  base.lfCharSet = DEFAULT_CHARSET;
+  base.lfWidth = 7;
+  g.settings.fontSizeIndex = 4;
+  HFONT font = CreateItemFontFrom(screen, base);
+  LOGFONTW made = {};
+  ASSERT_EQ(GetObjectW(font, sizeof made, &made), static_cast<int>(sizeof made));
+  EXPECT_STREQ(made.lfFaceName, kFace);
+  EXPECT_EQ(made.lfWeight, FW_BOLD);
+  EXPECT_EQ(made.lfCharSet, DEFAULT_CHARSET);
+  EXPECT_EQ(made.lfWidth, 0);
+  EXPECT_EQ(made.lfHeight, ItemFontHeight(9, GetDeviceCaps(screen, LOGPIXELSY)));
+  DeleteObject(font);
+  ReleaseDC(nullptr, screen);
+}
+
+// The sample configuration that scripts/run writes, on a 240-pixel screen at the font
+// sizes 9 to 12: the widest value each cell can hold (its cap of characters shaped like
+// "00,000.00") and the widest change (the same with its sign) fit their rectangles,
+// measured with the item font and painted on the real grid without being cut.
+TEST_F(PaintTest, TheSampleConfigurationsNumbersFitTheirCells) {
+  LoadSampleConfiguration();
+  ASSERT_GT(g.sourceIndex[0], 0) << "the sample configuration was not read";
+  HDC screen = GetDC(nullptr);
+  for (int size = 9; size <= 12; ++size) {
+    g.settings.fontSizeIndex = size - 5;
+    ComputeLayout();
+    HFONT font = CreateItemFont(screen);
+    HGDIOBJ kept = SelectObject(screen, font);
+    for (int slot = 0; slot < kSlotCapacity; ++slot) {
+      const int32_t row = g.sourceIndex[slot];
+      const RowClass rowClass = RowClassOf(row);
+      if (rowClass == RowClass::None) continue;
+      const int cap = rowClass == RowClass::Stock ? DigitCapForColumn(g.slots[slot].columnChoice) : CatalogueRow(row).digitCap;
+      const std::u16string value = std::u16string(u"00,000.00").substr(0, static_cast<size_t>(cap));
+      const std::u16string change = std::u16string(u"+0,000.00").substr(0, static_cast<size_t>(cap));
+      SetField(g.slots[slot].value, value);
+      SetField(g.slots[slot].change, change);
+      const ItemLayout& cell = g.layout[slot];
+      SIZE extent = {};
+      GetTextExtentPoint32W(screen, reinterpret_cast<const wchar_t*>(value.c_str()), static_cast<int>(value.size()), &extent);
+      EXPECT_LE(extent.cx, cell.valueRect.right - cell.valueRect.left) << "size " << size << ", slot " << slot;
+      if (rowClass != RowClass::Rate) {
+        GetTextExtentPoint32W(screen, reinterpret_cast<const wchar_t*>(change.c_str()), static_cast<int>(change.size()), &extent);
+        EXPECT_LE(extent.cx, cell.changeRect.right - cell.changeRect.left) << "size " << size << ", slot " << slot;
+      }
+    }
+    SelectObject(screen, kept);
+    DeleteObject(font);
+
+    // Painted: no number's ink reaches both edges of its cell, as a cut one does.
+    Dib dib(240, g.lineCount * (size + 2) + 4);
+    PaintGrid(dib.dc(), host_.window());
+    for (int slot = 0; slot < kSlotCapacity; ++slot) {
+      const RowClass rowClass = RowClassOf(g.sourceIndex[slot]);
+      if (rowClass == RowClass::None) continue;
+      for (const PixelRect* r : {&g.layout[slot].valueRect, &g.layout[slot].changeRect}) {
+        if (r == &g.layout[slot].changeRect && rowClass == RowClass::Rate) continue;
+        const Ink ink = InkIn(dib, *r, host_.textColour());
+        ASSERT_GT(ink.count, 0) << "size " << size << ", slot " << slot;
+        EXPECT_TRUE(ink.left > r->left || ink.right < r->right - 1) << "cut: size " << size << ", slot " << slot;
+      }
+    }
   }
   ReleaseDC(nullptr, screen);
 }
