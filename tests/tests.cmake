@@ -24,8 +24,9 @@ if(WIN32)
   set_tests_properties(item_font_120dpi PROPERTIES
     ENVIRONMENT "TICKERLET_WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-120dpi;TICKERLET_WINE_DPI=120;TICKERLET_EXPECT_DPI=120"
     FIXTURES_REQUIRED wine_120dpi)
+  # That prefix is made for the test and removed after it; the tests keep one prefix.
   add_test(NAME wine_stop_120dpi
-    COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-120dpi wineserver -k)
+    COMMAND sh -c "WINEPREFIX='${CMAKE_BINARY_DIR}/wineprefix-120dpi' wineserver -k; WINEPREFIX='${CMAKE_BINARY_DIR}/wineprefix-120dpi' wineserver -w; rm -rf '${CMAKE_BINARY_DIR}/wineprefix-120dpi' '${CMAKE_BINARY_DIR}/wineprefix-120dpi.lock'")
   set_tests_properties(wine_stop_120dpi PROPERTIES FIXTURES_CLEANUP wine_120dpi)
   # Tests that fetch: quote-server from the native build (frozen minute; row 17's change
   # cells empty; a TLS listener for localhost whose redirects name localhost), two TLS
