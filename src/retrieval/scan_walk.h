@@ -78,14 +78,29 @@ inline uint32_t KeptBytes(uint32_t length, int32_t cap) {
   return length < static_cast<uint32_t>(cap) ? length : static_cast<uint32_t>(cap);
 }
 
-// Puts the kept bytes into the NumberBuffer and converts them into the field with
-// mbstowcs. A text the conversion rejects leaves the field as it was: mbstowcs leaves
-// its output unterminated then.
+// The cut number's conversion to wide characters, up to its first NUL and at most limit
+// of them: the plug-in's C library's mbstowcs. In the C locale the Windows one turns
+// each byte b into U+00b; glibc's rejects every byte from 0x80 on, so the native build
+// converts as the Windows one does, and the tool and the native tests read a page as
+// the plug-in reads it. Returns (size_t)-1 for a text the conversion rejects.
+inline size_t ConvertNumber(wchar_t* wide, const char* bytes, size_t limit) {
+#ifdef _WIN32
+  return std::mbstowcs(wide, bytes, limit);
+#else
+  size_t i = 0;
+  for (; i < limit && bytes[i]; ++i) wide[i] = static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]));
+  return i;
+#endif
+}
+
+// Puts the kept bytes into the NumberBuffer and converts them into the field. A text
+// the conversion rejects leaves the field as it was: mbstowcs leaves its output
+// unterminated then.
 inline void TakeNumber(char16_t* field, const unsigned char* bytes, uint32_t kept) {
   std::memcpy(g.NumberBuffer, bytes, kept);
   g.NumberBuffer[kept] = 0;
   wchar_t wide[kConversionLimit];
-  const size_t converted = std::mbstowcs(wide, g.NumberBuffer, kConversionLimit);
+  const size_t converted = ConvertNumber(wide, g.NumberBuffer, kConversionLimit);
   if (converted == static_cast<size_t>(-1)) return;
   for (size_t i = 0; i < converted; ++i) field[i] = static_cast<char16_t>(wide[i]);
   field[converted] = 0;

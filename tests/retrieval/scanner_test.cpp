@@ -101,6 +101,11 @@ const ScanCase kCases[] = {
     {"the value keeps separators, spaces and letters", kIndexRow, kSimple, "<table><td>1 234,5 pts(x)</td><td>2</td>", u"1 234,5 p", u"2", true},
     {"the value is cut at the cap", kIndexRow, Recipe{TableAnchor, 6, 1, 1, 1, 1, 1}, "<table><td>12,345.67</td><td>+1234567</td>", u"12,345", u"+12345", true},
     {"a value within the cap stays whole", kIndexRow, kSimple, "<table><td>12,345.67</td><td>2</td>", u"12,345.67", u"2", true},
+    // A Latin-1 page's bytes from 0x80 on: each becomes the character of its number, as
+    // the Windows C library converts them, on both builds.
+    {"a no-break space as the thousands separator", kIndexRow, kSimple, "<table><td>1\xA0" "234</td><td>+5\xA0%</td>",
+     u"1\u00A0" u"234", u"+5\u00A0%", true},
+    {"bytes up to 0xFF", kRateRow, kSimple, "<table><td>9\xE9\xFF\x80", u"9\u00E9\u00FF\u0080", u"old", true},
     {"the value runs to the chunk's end", kRateRow, kSimple, "<table><td>123456789012", u"123456789", u"old", true},
     {"the chunk ends before the value's first digit", kIndexRow, kSimple, "<table><td>n/a ", u"old", u"old", true},
     {"the chunk ends before the value tag", kIndexRow, Recipe{TableAnchor, 9, 1, 1, 3, 1, 1}, "<table><td><b>", u"old", u"old", true},
