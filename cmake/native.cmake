@@ -3,15 +3,28 @@
 
 set(TICKERLET_SANITIZE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 
-# The core twice: instrumented for tests and fuzzing, plain for the benchmarks.
-add_library(tickerlet_core STATIC ${TICKERLET_CORE_SOURCES})
-target_include_directories(tickerlet_core PUBLIC ${PROJECT_SOURCE_DIR}/src)
-target_compile_options(tickerlet_core PRIVATE ${TICKERLET_WARNINGS} ${TICKERLET_SANITIZE})
-target_link_options(tickerlet_core INTERFACE ${TICKERLET_SANITIZE})
+# tickerlet_twice(PLAIN CHECKED SOURCES... [INCLUDE dirs] [PLAIN_LINK libs]
+#                 [CHECKED_LINK libs] [PLAIN_OPTIONS options]): one library built twice,
+# plain for the programs and benchmarks, and instrumented (AddressSanitizer, UBSan) for
+# the tests; both with the project's warnings.
+function(tickerlet_twice plain checked)
+  cmake_parse_arguments(T "" "" "SOURCES;INCLUDE;PLAIN_LINK;CHECKED_LINK;PLAIN_OPTIONS" ${ARGN})
+  foreach(variant plain checked)
+    set(lib ${${variant}})
+    add_library(${lib} STATIC ${T_SOURCES})
+    target_include_directories(${lib} PUBLIC ${T_INCLUDE})
+    target_compile_options(${lib} PRIVATE ${TICKERLET_WARNINGS})
+  endforeach()
+  target_link_libraries(${plain} PUBLIC ${T_PLAIN_LINK})
+  target_compile_options(${plain} PRIVATE ${T_PLAIN_OPTIONS})
+  target_link_libraries(${checked} PUBLIC ${T_CHECKED_LINK})
+  target_compile_options(${checked} PRIVATE ${TICKERLET_SANITIZE})
+  target_link_options(${checked} INTERFACE ${TICKERLET_SANITIZE})
+endfunction()
 
-add_library(tickerlet_core_plain STATIC ${TICKERLET_CORE_SOURCES})
-target_include_directories(tickerlet_core_plain PUBLIC ${PROJECT_SOURCE_DIR}/src)
-target_compile_options(tickerlet_core_plain PRIVATE ${TICKERLET_WARNINGS} -O3)
+# The core: instrumented for tests and fuzzing, plain (and fast) for the benchmarks.
+tickerlet_twice(tickerlet_core_plain tickerlet_core SOURCES ${TICKERLET_CORE_SOURCES}
+  INCLUDE ${PROJECT_SOURCE_DIR}/src PLAIN_OPTIONS -O3)
 
 function(tickerlet_test name)
   add_executable(${name} ${ARGN})
