@@ -19,6 +19,7 @@ if(WIN32)
     tests/support/test_host.cpp tests/support/sample_settings.cpp src/today/dll_main.cpp
     src/resources/tickerlet.rc)
   target_compile_definitions(item_tests PRIVATE TICKERLET_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  add_dependencies(item_tests tickerlet)  # one case loads tickerlet.dll
   # The item font once more, in a prefix whose screen has 120 dots per inch.
   add_test(NAME item_font_120dpi COMMAND item_tests --gtest_filter=PaintTest.ItemFontFollows*)
   set_tests_properties(item_font_120dpi PROPERTIES
