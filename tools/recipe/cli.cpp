@@ -18,6 +18,7 @@
 #include "overrides.h"
 #include "page_text.h"
 #include "recipe.h"
+#include "version.h"
 
 namespace recipe {
 
@@ -41,6 +42,7 @@ Commands:
   mend     prints the registry file of a row's source override (or of its removal): a
            broken row mended without a new build of the plug-in
   help [COMMAND]   this text, or a command's (also: COMMAND --help)
+  --version        prints "tickerlet-recipe VERSION"
 
 Source overrides are registry values under HKEY_CURRENT_USER\Software\Morvek\Tickerlet
 (SourceAddressN, SourceKindN, SourceOrdinalsN, SourceCapN for row N) that the plug-in
@@ -1107,6 +1109,11 @@ int RunTool(const std::vector<std::string>& args) {
       const char* help = args.size() > 1 ? HelpOf(args[1]) : kMainHelp;
       if (!help) Fail(kExitUsage, "no command \"" + args[1] + "\"");
       Out(help);
+      return kExitDone;
+    }
+    if (command == "--version") {
+      if (args.size() > 1) Fail(kExitUsage, "--version takes nothing after it");
+      Out(std::string("tickerlet-recipe ") + TICKERLET_VERSION + "\n");
       return kExitDone;
     }
     const char* help = HelpOf(command);
