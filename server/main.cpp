@@ -1,12 +1,16 @@
 // quote-server: the command line. Serves the stand-in quote sites (over plain HTTP, and
 // over TLS too with a certificate), or prints what one catalogue row reads (--planted) or
 // one page (--page) and exits.
+#include <netinet/in.h>
 #include <pthread.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -16,6 +20,7 @@
 
 #include "pages.h"
 #include "quote_server.h"
+#include "version.h"
 
 namespace {
 
@@ -27,7 +32,7 @@ constexpr const char* kUsage = R"(usage: quote-server [--port N] [--port-file FI
                     [--incomplete ROWS] [--empty-change ROWS] [--redesign]
        quote-server --page TARGET [--minute M] [--seed S] [--incomplete ROWS] [--empty-change ROWS]
                     [--redesign]
-       quote-server --help
+       quote-server --help | --version
 )";
 
 constexpr const char* kDetails = R"(
@@ -59,6 +64,7 @@ TLS.
   --planted ROW       print what ROW (1-45) reads, as /_planted does, and exit
   --code C            the stock code of rows 1-3 (with --planted)
   --page TARGET       print the page for TARGET (path and query) and exit
+  --version           print "quote-server VERSION" and exit
 
 Endpoints (on both listeners):
   GET <path?query>                      the page of that address
@@ -74,8 +80,8 @@ Endpoints (on both listeners):
       to-https  on the plain listener: 301 to https://HOST:TLSPORT<the target without
                 this prefix, the other prefixes kept>; 500 without a TLS listener;
                 ignored on the TLS listener
-Exit status: 0, 1 when a port cannot be bound, 2 for a bad argument (an unusable
-certificate or key included).
+Exit status: 0, 1 when a port cannot be bound (in use by another program, for one), 2
+for a bad argument (an unusable certificate or key included).
 )";
 
 [[noreturn]] void Fail(const std::string& message) {
@@ -126,6 +132,30 @@ bool WritePortFile(const std::string& file, int port) {
   return true;
 }
 
+// Why 127.0.0.1:port could not be bound, as the reason of the error message: the
+// listener's library keeps no errno, so a socket of our own tries the same bind (with
+// the same SO_REUSEADDR, so that a port left in TIME_WAIT is not taken for one in use).
+std::string BindFailure(int port, const char* listener) {
+  const std::string suffix = listener[0] ? std::string(" (") + listener + ")" : "";
+  int error = 0;
+  const int probe = socket(AF_INET, SOCK_STREAM, 0);
+  if (probe >= 0) {
+    const int yes = 1;
+    setsockopt(probe, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) error = errno;
+    close(probe);
+  }
+  if (port != 0 && error == EADDRINUSE)
+    return "port " + std::to_string(port) + " on 127.0.0.1 is already in use" + suffix;
+  std::string message = "cannot listen on 127.0.0.1:" + std::to_string(port) + suffix;
+  if (error != 0) message += ": " + std::string(std::strerror(error));
+  return message;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -150,6 +180,9 @@ int main(int argc, char** argv) {
     if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
       std::fputs(kDetails, stdout);
+      return 0;
+    } else if (arg == "--version") {
+      std::printf("quote-server %s\n", TICKERLET_VERSION);
       return 0;
     } else if (arg == "--port") {
       port = static_cast<int>(Number(arg, value(), 0, 65535));
@@ -230,12 +263,12 @@ int main(int argc, char** argv) {
   if (const auto problem = server.TlsProblem()) Fail(*problem);
   const int bound = server.Bind(port);
   if (bound < 0) {
-    std::fprintf(stderr, "quote-server: cannot listen on 127.0.0.1:%d\n", port);
+    std::fprintf(stderr, "quote-server: %s\n", BindFailure(port, "").c_str());
     return 1;
   }
   const int tlsBound = options.tls ? server.BindTls(tlsPort) : -1;
   if (options.tls && tlsBound < 0) {
-    std::fprintf(stderr, "quote-server: cannot listen on 127.0.0.1:%d (https)\n", tlsPort);
+    std::fprintf(stderr, "quote-server: %s\n", BindFailure(tlsPort, "https").c_str());
     return 1;
   }
   std::printf("listening on 127.0.0.1:%d\n", bound);

@@ -1,10 +1,14 @@
 // The quote-server program and its background helpers, run as child processes: bad
-// arguments, --help, --planted, --page, and a start, use and stop through the helpers,
-// with the TLS listener too.
+// arguments, --help, --version, --planted, --page, ports taken by another program, and a
+// start, use and stop through the helpers, with the TLS listener too.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -12,6 +16,7 @@
 #include "running_server.h"
 #include "support/run_program.h"
 #include "test_certs.h"
+#include "version.h"
 
 namespace {
 
@@ -73,8 +78,20 @@ TEST(CommandLineTest, HelpDescribesTheOptionsAndEndpoints) {
                            "--incomplete ROWS", "--quiet", "--planted ROW", "/_planted?row=N",
                            "never-answer", "close-mid-body", "repeat/COUNT", "Exit status", "--redesign",
                            "--tls-cert FILE", "--tls-key FILE", "--tls-port N", "--tls-port-file FILE",
-                           "--redirect-https", "--redirect-host NAME", "&redesign=1", "  redesign ", "to-https"})
+                           "--redirect-https", "--redirect-host NAME", "&redesign=1", "  redesign ", "to-https",
+                           "--version"})
     EXPECT_NE(o.out.find(word), std::string::npos) << word;
+}
+
+TEST(CommandLineTest, VersionPrintsTheReleaseAndExits) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--version"},
+                                               std::vector<std::string>{"--port", "1", "--version"}}) {
+    const Outcome o = Server(args);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, std::string("quote-server ") + TICKERLET_VERSION + "\n");
+    EXPECT_EQ(o.err, "");
+  }
+  EXPECT_TRUE(std::regex_match(TICKERLET_VERSION, std::regex(R"([0-9]+\.[0-9]+\.[0-9]+)"))) << TICKERLET_VERSION;
 }
 
 TEST(CommandLineTest, PlantedAndPagePrintAndExit) {
@@ -95,7 +112,7 @@ TEST(CommandLineTest, PlantedAndPagePrintAndExit) {
   EXPECT_EQ(o.out, PlantedJson(2, "MSFT", 5, redesigned) + "\n");
 }
 
-TEST(CommandLineTest, UnusableCertificatesExitWith2AndTakenPortsWith1) {
+TEST(CommandLineTest, UnusableCertificatesExitWith2) {
   const std::string cert = TestCerts::File("localhost.pem"), key = TestCerts::File("localhost.key");
   Outcome o = Server({"--tls-cert", cert, "--tls-key", TestCerts::File("untrusted.key")});
   EXPECT_EQ(o.status, 2);
@@ -103,12 +120,53 @@ TEST(CommandLineTest, UnusableCertificatesExitWith2AndTakenPortsWith1) {
   o = Server({"--tls-cert", key, "--tls-key", key});
   EXPECT_EQ(o.status, 2);
   EXPECT_NE(o.err.find("holds no PEM certificate"), std::string::npos) << o.err;
-  const quote_server_test::RunningServer taken;
-  o = Server({"--tls-cert", cert, "--tls-key", key, "--tls-port", std::to_string(taken.port()), "--quiet"});
-  EXPECT_EQ(o.status, 1);
-  EXPECT_NE(o.err.find("cannot listen on 127.0.0.1:" + std::to_string(taken.port()) + " (https)"),
-            std::string::npos) << o.err;
-  EXPECT_EQ(o.out, "");
+}
+
+// A port of 127.0.0.1 that this process binds and listens on, as another program would.
+class HeldPort {
+ public:
+  HeldPort() : socket_(socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    EXPECT_EQ(bind(socket_, reinterpret_cast<sockaddr*>(&address), size), 0);
+    EXPECT_EQ(listen(socket_, 1), 0);
+    EXPECT_EQ(getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    port_ = ntohs(address.sin_port);
+  }
+  ~HeldPort() { close(socket_); }
+  std::string port() const { return std::to_string(port_); }
+
+ private:
+  int socket_;
+  int port_ = 0;
+};
+
+TEST(CommandLineTest, TakenPortsExitWith1AndSaySo) {
+  const std::string cert = TestCerts::File("localhost.pem"), key = TestCerts::File("localhost.key");
+  const HeldPort held;
+  const quote_server_test::RunningServer server;  // another quote-server's port
+  const std::string serverPort = std::to_string(server.port());
+  const struct {
+    std::vector<std::string> args;
+    std::string says;
+  } kCases[] = {
+      {{"--port", held.port()}, "quote-server: port " + held.port() + " on 127.0.0.1 is already in use\n"},
+      {{"--port", serverPort}, "quote-server: port " + serverPort + " on 127.0.0.1 is already in use\n"},
+      {{"--tls-cert", cert, "--tls-key", key, "--tls-port", held.port()},
+       "quote-server: port " + held.port() + " on 127.0.0.1 is already in use (https)\n"},
+      {{"--tls-cert", cert, "--tls-key", key, "--tls-port", serverPort},
+       "quote-server: port " + serverPort + " on 127.0.0.1 is already in use (https)\n"},
+  };
+  for (const auto& c : kCases) {
+    std::vector<std::string> args = c.args;
+    args.push_back("--quiet");
+    const Outcome o = Server(args);
+    EXPECT_EQ(o.status, 1) << c.says;
+    EXPECT_EQ(o.err, c.says);
+    EXPECT_EQ(o.out, "");
+  }
 }
 
 class HelperTest : public ::testing::Test {
@@ -178,6 +236,31 @@ TEST_F(HelperTest, WithACertificateItWaitsForBothPortsAndPrintsThem) {
   EXPECT_NE(refused.err.find("--tls-port-file"), std::string::npos) << refused.err;
 }
 
+TEST_F(HelperTest, HelpGoesToStandardOutputAndUsageErrorsExitWith2) {
+  const Outcome help = RunProgram({kScripts + "/run-in-background", "--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.find("usage: run-in-background [--server PROGRAM] [--wait SECONDS] DIR"), 0u) << help.out;
+  for (const char* part : {"--tls-cert", "stop-background DIR", "exit status"})
+    EXPECT_NE(help.out.find(part), std::string::npos) << part;
+  EXPECT_EQ(help.err, "");
+  const struct {
+    std::vector<std::string> args;
+    const char* says;
+  } kCases[] = {
+      {{}, "usage: run-in-background"},
+      {{"--server"}, "usage: run-in-background"},
+      {{"--wait", "x", dir_}, "--wait takes whole seconds"},
+  };
+  for (const auto& c : kCases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), kScripts + "/run-in-background");
+    const Outcome o = RunProgram(args);
+    EXPECT_EQ(o.status, 2) << c.says;
+    EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+    EXPECT_EQ(o.out, "");
+  }
+}
+
 TEST_F(HelperTest, AFailedStartExitsNonZeroWithTheLog) {
   Outcome o;
   Start({"--port", "abc"}, &o);
@@ -192,7 +275,8 @@ TEST_F(HelperTest, AFailedStartExitsNonZeroWithTheLog) {
   const Outcome second = RunProgram({kScripts + "/run-in-background", "--server", kProgram, otherDir, "--port",
                               port.substr(0, port.find('\n'))});
   EXPECT_EQ(second.status, 1);
-  EXPECT_NE(second.err.find("cannot listen on 127.0.0.1:"), std::string::npos) << second.err;
+  EXPECT_NE(second.err.find("port " + port.substr(0, port.find('\n')) + " on 127.0.0.1 is already in use"),
+            std::string::npos) << second.err;
   RunProgram({kScripts + "/stop-background", otherDir});
 }
 

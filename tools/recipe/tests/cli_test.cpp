@@ -2,11 +2,13 @@
 // and find on page files and standard input, as text and as JSON.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "cli.h"
 #include "tool_support.h"
+#include "version.h"
 
 namespace {
 
@@ -23,6 +25,7 @@ TEST(CommandLineTest, ErrorsExitWithTheirStatusAndSayWhy) {
       {{}, kExitUsage, "give a command"},
       {{"frobnicate"}, kExitUsage, "no command \"frobnicate\""},
       {{"help", "frobnicate"}, kExitUsage, "no command \"frobnicate\""},
+      {{"--version", "explain"}, kExitUsage, "--version takes nothing after it"},
       {{"explain", "--row", "4"}, kExitUsage, "needs a PAGE"},
       {{"explain", page}, kExitUsage, "give --row N or --ordinals"},
       {{"explain", "--row", "4", page, page}, kExitUsage, "one too many"},
@@ -117,6 +120,15 @@ TEST(CommandLineTest, HelpDocumentsTheCommandsAndTheExitStatuses) {
   EXPECT_NE(Tool({"mend", "--help"}).out.find("7 the plug-in would not take"), std::string::npos);
   EXPECT_NE(Tool({"find", "--help"}).out.find("7 (--mend) the plug-in would not take"), std::string::npos);
   EXPECT_EQ(Tool({"fetch", "--help"}).out.find("HTTP only"), std::string::npos);
+}
+
+TEST(CommandLineTest, VersionPrintsTheReleaseAndExits) {
+  const Outcome o = Tool({"--version"});
+  EXPECT_EQ(o.status, kExitDone);
+  EXPECT_EQ(o.out, std::string("tickerlet-recipe ") + TICKERLET_VERSION + "\n");
+  EXPECT_EQ(o.err, "");
+  EXPECT_TRUE(std::regex_match(TICKERLET_VERSION, std::regex(R"([0-9]+\.[0-9]+\.[0-9]+)"))) << TICKERLET_VERSION;
+  EXPECT_NE(Tool({"--help"}).out.find("--version"), std::string::npos);
 }
 
 TEST(CommandLineTest, ExplainReadsAFileOrStandardInput) {
