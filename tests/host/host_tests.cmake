@@ -55,3 +55,10 @@ set(TICKERLET_NATIVE_BUILD "${PROJECT_SOURCE_DIR}/build/native" CACHE PATH "the 
 add_test(NAME mend_loop
   COMMAND bash ${PROJECT_SOURCE_DIR}/tests/host/mend_loop_test ${CMAKE_BINARY_DIR} ${TICKERLET_NATIVE_BUILD})
 set_tests_properties(mend_loop PROPERTIES TIMEOUT 300)
+
+# The release zip end to end: scripts/package from this tree, then the zip's own programs
+# and sample configuration in a fresh prefix that the test removes, a tap under Xvfb
+# against quote-server as the proxy.
+add_test(NAME release_zip
+  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/host/release_test ${CMAKE_BINARY_DIR} ${TICKERLET_QUOTE_SERVER})
+set_tests_properties(release_zip PROPERTIES TIMEOUT 300 LABELS xvfb)
