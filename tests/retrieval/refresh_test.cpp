@@ -166,7 +166,7 @@ TEST_F(RefreshTest, AnEmptyChangeCellEndsTheRead) {
 struct FaultCase {
   const char* name;
   const char16_t* prefix;
-  enum { Planted, Unchanged, Either } outcome;
+  enum { Planted, Unchanged } outcome;
 };
 
 class RefreshFaultTest : public RefreshTest, public ::testing::WithParamInterface<FaultCase> {};
@@ -186,9 +186,6 @@ TEST_P(RefreshFaultTest, LeavesTheTextsAsTheBodyThatArrivedSays) {
     case FaultCase::Unchanged:
       ExpectUnchanged();
       break;
-    case FaultCase::Either:
-      if (FieldText(g.slots[0].value) != u"old") ExpectPlanted(4);
-      break;
   }
 }
 
@@ -198,11 +195,24 @@ const FaultCase kFaults[] = {
     {"chunked transfer", u"/_fault/chunked", FaultCase::Planted},
     {"a body of several megabytes", u"/_fault/big/3000000", FaultCase::Planted},
     {"a page on which the recipe does not complete", u"/_fault/incomplete", FaultCase::Unchanged},
-    {"a connection closed in the middle of the body", u"/_fault/close-mid-body", FaultCase::Either},
     {"an unknown address", u"/no/such/page", FaultCase::Unchanged},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, RefreshFaultTest, ::testing::ValuesIn(kFaults), NamedCase());
+
+// The server sends the first half of the page (2395 of its 4790 bytes) and closes, which
+// WinINet reports as a normal end: what came is scanned. Row 4's numbers lie in that
+// half, row 9's after it.
+TEST_F(RefreshTest, ABodyClosedMidwayIsScannedAsFarAsItCame) {
+  Configure(4);
+  Rewrite(4, u"/_fault/close-mid-body");
+  RefreshItem(0);
+  ExpectPlanted(4);
+  Configure(9);
+  Rewrite(9, u"/_fault/close-mid-body");
+  RefreshItem(0);
+  ExpectUnchanged();
+}
 
 TEST_F(RefreshTest, AnUnreachableProxyLeavesTheTexts) {
   UseConnectionProxy(L"127.0.0.1:1", 1);
