@@ -11,7 +11,6 @@
 #include "support/sample_settings.h"
 #include "support/state_fixture.h"
 #include "support/test_host.h"
-#include "today/font_height.h"
 #include "today/layout.h"
 #include "today/paint.h"
 
@@ -148,18 +147,18 @@ TEST_F(PaintTest, ItemFontFollowsTheSizeAndTheResolution) {
   SelectObject(screen, kept);
   ASSERT_EQ(stock.tmPitchAndFamily & (TMPF_VECTOR | TMPF_TRUETYPE), 0)
       << "the prefix's System font is not the raster one (host/prepare-prefix)";
+  // lfHeight for the sizes 5 to 12: -size at 96 dots per inch; at 120, -size x 1.25
+  // rounded half up (size 6 gives 7.5, so -8).
+  static const int32_t k96[kFontSizeCount] = {-5, -6, -7, -8, -9, -10, -11, -12};
+  static const int32_t k120[kFontSizeCount] = {-6, -8, -9, -10, -11, -13, -14, -15};
+  ASSERT_TRUE(dpi == 96 || dpi == 120) << "no expected heights for " << dpi << " dots per inch";
+  const int32_t* const kHeights = dpi == 96 ? k96 : k120;
   for (int index = 0; index < kFontSizeCount; ++index) {
     g.settings.fontSizeIndex = index;
     HFONT font = CreateItemFont(screen);
     LOGFONTW made = {};
     ASSERT_EQ(GetObjectW(font, sizeof made, &made), static_cast<int>(sizeof made));
-    EXPECT_EQ(made.lfHeight, ItemFontHeight(5 + index, dpi)) << "size " << 5 + index << " at " << dpi;
-    if (dpi == 96) {
-      EXPECT_EQ(made.lfHeight, -(5 + index));
-    }
-    if (dpi == 120 && index == 1) {
-      EXPECT_EQ(made.lfHeight, -8) << "7.5 rounds up";
-    }
+    EXPECT_EQ(made.lfHeight, kHeights[index]) << "size " << 5 + index << " at " << dpi;
     EXPECT_EQ(made.lfWidth, 0);
     EXPECT_STREQ(made.lfFaceName, L"Tahoma");
     EXPECT_EQ(made.lfWeight, FW_NORMAL);
@@ -196,7 +195,7 @@ TEST_F(PaintTest, AScalableStockFontKeepsItsFace) {
   EXPECT_EQ(made.lfWeight, FW_BOLD);
   EXPECT_EQ(made.lfCharSet, DEFAULT_CHARSET);
   EXPECT_EQ(made.lfWidth, 0);
-  EXPECT_EQ(made.lfHeight, ItemFontHeight(9, GetDeviceCaps(screen, LOGPIXELSY)));
+  EXPECT_EQ(made.lfHeight, GetDeviceCaps(screen, LOGPIXELSY) == 120 ? -11 : -9);
   DeleteObject(font);
   ReleaseDC(nullptr, screen);
 }
