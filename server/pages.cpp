@@ -37,7 +37,7 @@ std::string TargetOfAddress(std::string address) {
   return address;
 }
 
-const QuoteSource& RowOf(int row) { return kBuiltInCatalogue[row]; }
+QuoteSource RowOf(int row) { return BuiltInRow(row); }
 
 // The currency code a rate row names in its title ("USD").
 std::string CurrencyOfRow(int row) { return Narrow(RowOf(row).title); }
@@ -100,22 +100,6 @@ int AnchorOf(PageKind kind) {
 
 // ---- Text helpers ------------------------------------------------------------------
 
-// A code as page text: no markup, no '>' to count, and never the trade label.
-std::string Escape(std::string_view text) {
-  std::string out;
-  for (unsigned char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      case ' ': out += "&nbsp;"; break;
-      default: out += c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c);
-    }
-  }
-  return out;
-}
 
 int64_t MinuteOfDay(int64_t minute, int utcOffsetHours) {
   const int64_t m = (minute + utcOffsetHours * 60) % 1440;
@@ -568,7 +552,7 @@ constexpr IndexName kIndexNames[] = {
 std::string DisplayName(const std::string& code) {
   for (const IndexName& n : kIndexNames)
     if (code == n.code) return n.name;
-  return Escape(code);
+  return EscapeHtml(code);
 }
 
 // The right-hand half of the quote detail: the day's other levels.
@@ -588,7 +572,7 @@ void RedesignedIndexDetail(Builder& b, const std::vector<int>& rows, const std::
   const Fixed change = q.change();
   b.Add("<table class=\"qd\" width=\"100%\" cellpadding=\"0\" cellspacing=\"0\" border=\"0\"><tr>\n"
         "<td class=\"qdl\" valign=\"top\"><table class=\"qh\" width=\"100%\" cellpadding=\"0\" cellspacing=\"0\">"
-        "<tr><td class=\"qn\"><h1 class=\"qn\">" + name + "</h1></td><td class=\"qsym\">" + Escape(code) +
+        "<tr><td class=\"qn\"><h1 class=\"qn\">" + name + "</h1></td><td class=\"qsym\">" + EscapeHtml(code) +
         "</td></tr>\n<tr><td class=\"qlast\" colspan=\"2\">&nbsp;<b>");
   b.Value(rows, Format(q.last, kEnglish));
   b.Add("</b></td></tr>\n<tr><td class=\"qtime\">" + UsClock(b.minute()) + " ET</td><td class=\"qchg\">");
@@ -620,7 +604,7 @@ void BuildUsIndexDetail(Builder& b, const std::string& code) {
   }
   b.Add("<table class=\"qd\" width=\"100%\" cellpadding=\"0\" cellspacing=\"0\" border=\"0\"><tr>\n"
         "<td class=\"qdl\" valign=\"top\"><div class=\"qhd\"><h1 class=\"qn\">" + name +
-        "</h1><span class=\"qsym\">" + Escape(code) + "</span></div><div class=\"qlast\">&nbsp;<b>");
+        "</h1><span class=\"qsym\">" + EscapeHtml(code) + "</span></div><div class=\"qlast\">&nbsp;<b>");
   b.Value(rows, Format(q.last, kEnglish));
   b.Add("</b></div><div class=\"qchg\">");
   if (b.ChangeIsEmpty(rows)) {
@@ -798,7 +782,7 @@ void BuildQuotes(Builder& b, const std::string& code) {
       kEnglish, false};
   const Site& s = kIntlSite;
   const Quote q = QuoteAt(InstrumentForCode(code), b.seed(), b.minute());
-  b.Head(s, "Quote: " + Escape(code) + " - Money Portal International");
+  b.Head(s, "Quote: " + EscapeHtml(code) + " - Money Portal International");
   std::vector<int> rows = RowsServedBy(PageKind::Quotes);
   std::sort(rows.begin(), rows.end(),
             [](int x, int y) { return RowOf(x).anchorOrdinal < RowOf(y).anchorOrdinal; });
@@ -813,7 +797,7 @@ void BuildQuotes(Builder& b, const std::string& code) {
     const PanelText& text = row == 1 ? kTokyo : row == 3 ? kXetra : kLondon;
     QuotePanel(b, {row}, text, q, b.redesign() ? static_cast<int>(n) + 1 : -1);
   }
-  b.Add("<p class=\"sym\">" + Escape(code) + " &middot; " + s.updated + " " + Clock(b.minute(), 0) + "</p>\n");
+  b.Add("<p class=\"sym\">" + EscapeHtml(code) + " &middot; " + s.updated + " " + Clock(b.minute(), 0) + "</p>\n");
   b.Tail(s);
 }
 
@@ -845,7 +829,7 @@ void RedesignedTrade(Builder& b, const std::vector<int>& rows, const std::string
         "Last Trade Size:</th><td class=\"d\">" + std::to_string(100 * (1 + q.volume % 9)) + "</td></tr>"
         "<tr><th class=\"l\" scope=\"row\">Avg Vol (3m):</th><td class=\"d\">" +
         Format({q.volume * 11 / 10, 0}, kEnglish) + "</td></tr></table>\n");
-  b.Add("<div class=\"ttl\"><h1>" + Escape(code) + "</h1> <span class=\"x\">(NasdaqGS)</span></div>\n"
+  b.Add("<div class=\"ttl\"><h1>" + EscapeHtml(code) + "</h1> <span class=\"x\">(NasdaqGS)</span></div>\n"
         "<table class=\"qt\" width=\"100%\" cellpadding=\"1\" cellspacing=\"0\" border=\"0\">\n"
         "<tr><td class=\"l\" width=\"48%\">Last Trade:</td><td class=\"d\"><big><b>");
   b.Value(rows, Format(q.last, kEnglish));
@@ -865,14 +849,14 @@ void BuildUsTrade(Builder& b, const std::string& code) {
   const std::vector<int>& rows = RowsServedBy(PageKind::UsTrade);
   const Site& s = kUsQuoteSite;
   const Quote q = QuoteAt(InstrumentForCode(code), b.seed(), b.minute());
-  b.Head(s, Escape(code) + ": Summary - Finance");
+  b.Head(s, EscapeHtml(code) + ": Summary - Finance");
   if (b.redesign()) {
     RedesignedTrade(b, rows, code, q);
     b.Tail(s);
     return;
   }
   for (int i = 0; i < 3; ++i) b.Add(FurnitureTable(s, i, b.minute()));
-  b.Add("<div class=\"ttl\"><h1>" + Escape(code) + "</h1> <span class=\"x\">(NasdaqGS)</span></div>\n"
+  b.Add("<div class=\"ttl\"><h1>" + EscapeHtml(code) + "</h1> <span class=\"x\">(NasdaqGS)</span></div>\n"
         "<table class=\"qt\" width=\"100%\" cellpadding=\"1\" cellspacing=\"0\" border=\"0\">\n"
         "<tr><th class=\"l\" scope=\"row\" width=\"48%\">Last Trade:</th><td class=\"d\"><big><b>");
   b.Value(rows, Format(q.last, kEnglish));
@@ -1092,6 +1076,22 @@ bool IsCut(const Route& route, const SiteConfig& config) {
 }
 
 }  // namespace
+
+std::string EscapeHtml(std::string_view text) {
+  std::string out;
+  for (unsigned char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      case ' ': out += "&nbsp;"; break;
+      default: out += c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c);
+    }
+  }
+  return out;
+}
 
 std::string PercentEncode(std::string_view text) {
   static const char kHex[] = "0123456789ABCDEF";

@@ -68,6 +68,9 @@ std::optional<Route> RouteTarget(std::string_view target);
 std::string RowTarget(int row, std::string_view code);
 // The plug-in's encoding of a stock code: every byte outside A-Z a-z 0-9 - . _ ~ as %XX.
 std::string PercentEncode(std::string_view text);
+// Text as page text, for a code on a page and the server's own answers: no markup, no
+// '>' to count, never the trade label (a space is &nbsp;), control bytes as '?'.
+std::string EscapeHtml(std::string_view text);
 std::string PercentDecode(std::string_view text);
 
 // The catalogue rows whose recipe lands on pages of a kind.

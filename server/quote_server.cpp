@@ -134,20 +134,6 @@ std::optional<int64_t> ParseCount(std::string_view text, int64_t max) {
   return value;
 }
 
-std::string HtmlEscape(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 std::string Timestamp() {
   const auto now = std::chrono::system_clock::now();
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
@@ -481,7 +467,7 @@ struct QuoteServer::Impl {
     Send(req, res,
          std::make_shared<TextBody>("<html><head><title>301 Moved Permanently</title></head><body>"
                                     "<h1>Moved Permanently</h1><p>The page is at <a href=\"" +
-                                    HtmlEscape(location) + "\">" + HtmlEscape(location) + "</a>.</p></body></html>\n"),
+                                    EscapeHtml(location) + "\">" + EscapeHtml(location) + "</a>.</p></body></html>\n"),
          301, answer, "text/html", false);
     res.set_header("Location", location);
   }
@@ -490,7 +476,7 @@ struct QuoteServer::Impl {
     std::string target = OriginForm(req.target);
     Faults faults;
     if (const auto error = TakeFaults(target, faults)) {
-      Send(req, res, std::make_shared<TextBody>("<html><body><h1>Bad fault</h1><p>" + HtmlEscape(*error) +
+      Send(req, res, std::make_shared<TextBody>("<html><body><h1>Bad fault</h1><p>" + EscapeHtml(*error) +
                                                 "</p></body></html>\n"),
            400, faults, "text/html", tls);
       return;
@@ -510,7 +496,7 @@ struct QuoteServer::Impl {
     if (!route) {
       Send(req, res, std::make_shared<TextBody>("<html><head><title>404 Not Found</title></head><body>"
                                                 "<h1>Not Found</h1><p>No quote page at " +
-                                                HtmlEscape(target) + ".</p></body></html>\n"),
+                                                EscapeHtml(target) + ".</p></body></html>\n"),
            404, faults, "text/html", tls);
       return;
     }

@@ -39,7 +39,7 @@ inline Cuts CutsOf(const QuoteSource& source, int row, const std::string& page) 
 
 // The row's catalogue recipe, with the cap it reads stock pages with in these tests.
 inline QuoteSource BuiltIn(int row) {
-  QuoteSource source = kBuiltInCatalogue[row];
+  QuoteSource source = BuiltInRow(row);
   source.digitCap = CapOf(row);
   return source;
 }
@@ -170,8 +170,8 @@ inline std::optional<QuoteSource> SimplestRecipe(int row, const std::string& pag
     source.anchorOrdinal = k.ordinals[0];
     source.valueCellOrdinal = k.ordinals[1];
     source.valueTagEndOrdinal = k.ordinals[2];
-    source.changeCellOrdinal = RowSeeksChange(row) ? k.ordinals[3] : kBuiltInCatalogue[row].changeCellOrdinal;
-    source.changeTagEndOrdinal = RowSeeksChange(row) ? k.ordinals[4] : kBuiltInCatalogue[row].changeTagEndOrdinal;
+    source.changeCellOrdinal = RowSeeksChange(row) ? k.ordinals[3] : BuiltInRow(row).changeCellOrdinal;
+    source.changeTagEndOrdinal = RowSeeksChange(row) ? k.ordinals[4] : BuiltInRow(row).changeTagEndOrdinal;
     if (Mends(source, row, page, planted)) return source;
   }
   return std::nullopt;

@@ -12,7 +12,7 @@
 // The digit cap a row reads with: the catalogue's, and for the stock rows the widest
 // column's.
 inline int32_t CapOf(int row, int32_t stockCap = kMaxDigitCap) {
-  return row <= 3 ? stockCap : kBuiltInCatalogue[row].digitCap;
+  return row <= 3 ? stockCap : BuiltInRow(row).digitCap;
 }
 
 struct ScanResult {
@@ -30,7 +30,7 @@ inline std::string Narrow16(const char16_t* text) {
 // What the plug-in makes of body: chunks of kPageChunkMax bytes, each walked from its
 // top with the row's recipe, until one reports the empty change cell.
 inline ScanResult ScanAsPlugin(int row, const std::string& body, int32_t stockCap = kMaxDigitCap) {
-  QuoteSource source = kBuiltInCatalogue[row];
+  QuoteSource source = BuiltInRow(row);
   source.digitCap = CapOf(row, stockCap);
   char16_t value[kShortTextCapacity] = u"old";
   char16_t change[kShortTextCapacity] = u"old";
