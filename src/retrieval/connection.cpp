@@ -9,11 +9,6 @@
 
 namespace {
 
-constexpr wchar_t kCurrentNetworkKey[] =
-    L"Software\\Microsoft\\ConnMgr\\Providers\\{f792e23c-dc19-4668-9be4-f8688b4c18d6}"
-    L"\\CurrentWirelessNetwork";
-constexpr wchar_t kProxyKeyPrefix[] =
-    L"Software\\Microsoft\\ConnMgr\\Providers\\{EF097F4C-DC4B-4c98-8FF6-AEF805DC0E8E}\\HTTP-";
 constexpr size_t kPrefixLength = sizeof kProxyKeyPrefix / sizeof(wchar_t) - 1;
 static_assert(kPrefixLength == 81);
 

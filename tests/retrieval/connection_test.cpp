@@ -12,11 +12,8 @@
 
 namespace {
 
-const wchar_t kNetworkKey[] =
-    L"Software\\Microsoft\\ConnMgr\\Providers\\{f792e23c-dc19-4668-9be4-f8688b4c18d6}"
-    L"\\CurrentWirelessNetwork";
-const std::wstring kProxyPrefix =
-    L"Software\\Microsoft\\ConnMgr\\Providers\\{EF097F4C-DC4B-4c98-8FF6-AEF805DC0E8E}\\HTTP-";
+const wchar_t* const kNetworkKey = kCurrentNetworkKey;
+const std::wstring kProxyPrefix = kProxyKeyPrefix;
 
 std::wstring ProxyKey(const std::wstring& destination) { return kProxyPrefix + destination; }
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "model/catalogue.h"
+#include "retrieval/connection.h"
 #include "support/registry_scope.h"
 #include "support/state_fixture.h"
 
@@ -144,12 +145,8 @@ void ExpectSlot0Unchanged() {
 }
 
 void UseConnectionProxy(const std::wstring& proxy, DWORD type) {
-  WriteString(HKEY_LOCAL_MACHINE,
-              L"Software\\Microsoft\\ConnMgr\\Providers\\{f792e23c-dc19-4668-9be4-f8688b4c18d6}"
-              L"\\CurrentWirelessNetwork",
-              L"DestId", L"Test");
-  const wchar_t* key =
-      L"Software\\Microsoft\\ConnMgr\\Providers\\{EF097F4C-DC4B-4c98-8FF6-AEF805DC0E8E}\\HTTP-Test";
-  WriteString(HKEY_LOCAL_MACHINE, key, L"Proxy", proxy);
-  WriteDword(HKEY_LOCAL_MACHINE, key, L"Type", type);
+  WriteString(HKEY_LOCAL_MACHINE, kCurrentNetworkKey, L"DestId", L"Test");
+  const std::wstring key = std::wstring(kProxyKeyPrefix) + L"Test";
+  WriteString(HKEY_LOCAL_MACHINE, key.c_str(), L"Proxy", proxy);
+  WriteDword(HKEY_LOCAL_MACHINE, key.c_str(), L"Type", type);
 }
