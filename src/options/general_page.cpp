@@ -4,6 +4,7 @@
 #include "options/page_lists.h"
 #include "options/pages.h"
 #include "resources/resource.h"
+#include "settings/registry.h"
 
 int(WINAPI* showMessageBox)(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) = MessageBoxW;
 
@@ -23,7 +24,7 @@ void FillGeneralPage(HWND page) {
 void OnUninstall(HWND page) {
   if (showMessageBox(page, L"Do you want to delete Tickerlet information?", L"Uninstall",
                      MB_OKCANCEL | MB_ICONERROR) == IDOK) {
-    RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\Morvek\\Tickerlet");
+    RegDeleteKeyW(HKEY_CURRENT_USER, kSettingsKeyPath);
     RegDeleteKeyW(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Today\\Items\\Tickerlet");
     showMessageBox(page,
                    L"Information was deleted. Please do Settings-System-Remove Programs-Remove "

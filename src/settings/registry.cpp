@@ -11,11 +11,10 @@
 
 namespace {
 
-constexpr wchar_t kSettingsKey[] = L"Software\\Morvek\\Tickerlet";
 constexpr int kNameCapacity = 16;  // the longest value name is "Column9"
 
 LONG OpenSettingsKey(HKEY* key) {
-  return RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+  return RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKeyPath, 0, nullptr, REG_OPTION_NON_VOLATILE,
                          KEY_ALL_ACCESS, nullptr, key, nullptr);
 }
 

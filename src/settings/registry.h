@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+// The settings key, under HKEY_CURRENT_USER: the settings, the last quotes and the
+// source overrides; the uninstall action deletes it.
+constexpr wchar_t kSettingsKeyPath[] = L"Software\\Morvek\\Tickerlet";
+
 // Reads the settings, each slot's source, item texts and choices, and the last quotes
 // from the key (creating it when missing); a value that is absent or does not fit its
 // field leaves the field as it was. Each catalogue row 1-45 in use is put back to its

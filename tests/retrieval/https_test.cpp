@@ -18,7 +18,7 @@
 
 namespace {
 
-const wchar_t kKey[] = L"Software\\Morvek\\Tickerlet";
+const wchar_t* const kKey = kSettingsKeyPath;
 
 std::wstring WideOf(const std::u16string& text) { return std::wstring(text.begin(), text.end()); }
 

@@ -225,7 +225,7 @@ TEST_F(RefreshTest, AnUnreachableProxyLeavesTheTexts) {
 // row mended onto another page and recipe, and a stock row onto another recipe of its
 // page, land on the numbers planted for the row whose recipe they took.
 TEST_F(RefreshTest, StoredOverridesAreFetchedAndWalked) {
-  const wchar_t kKey[] = L"Software\\Morvek\\Tickerlet";
+  const wchar_t* const kKey = kSettingsKeyPath;
   const std::u16string rowOf24 = FieldText(g.SourceCatalogue[24].url);
   WriteString(HKEY_CURRENT_USER, kKey, L"SourceAddress18", std::wstring(rowOf24.begin(), rowOf24.end()));
   WriteString(HKEY_CURRENT_USER, kKey, L"SourceOrdinals18", L"10,11,2,0,0");

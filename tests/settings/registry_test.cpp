@@ -18,7 +18,7 @@
 
 namespace {
 
-const wchar_t kKey[] = L"Software\\Morvek\\Tickerlet";
+const wchar_t* const kKey = kSettingsKeyPath;
 
 std::wstring Name(const wchar_t* stem, int number) { return stem + std::to_wstring(number); }
 
