@@ -2,6 +2,9 @@
 // the host's messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <string>
 
 #include "model/text.h"
@@ -84,11 +87,20 @@ TEST_F(ItemWindowTest, ReportsItsHeightOncePerCreation) {
   for (int slot = 0; slot < 6; ++slot)
     WriteDword(HKEY_CURRENT_USER, kSettingsKey, (L"Key" + std::to_wstring(slot + 1)).c_str(), rows[slot]);
   ASSERT_TRUE(Create());
-  if (g.screenWidth == 240) {
-    EXPECT_EQ(Query(&result), 66u);
-  } else {
-    EXPECT_EQ(Query(&result), static_cast<DWORD>(11 * g.lineCount));
+  // The height on the screen the item was made on: on a device's 240 pixels the worked
+  // grid takes two grid rows of three lines, on the null driver's 1024 one of two.
+  // snapshot_test runs this case again in a 240-pixel virtual desktop.
+  if (const char* expected = std::getenv("TICKERLET_EXPECT_SCREEN_WIDTH")) {
+    EXPECT_EQ(g.screenWidth, std::atoi(expected));
   }
+  const struct {
+    int32_t width;
+    DWORD height;
+  } kHeights[] = {{240, 66}, {1024, 33}};
+  const auto* expected = std::find_if(std::begin(kHeights), std::end(kHeights),
+                                      [](const auto& h) { return h.width == g.screenWidth; });
+  ASSERT_NE(expected, std::end(kHeights)) << "no expected height for a screen " << g.screenWidth << " wide";
+  EXPECT_EQ(Query(&result), expected->height) << "on a screen " << g.screenWidth << " wide";
   EXPECT_EQ(result, 1);
   EXPECT_EQ(Query(&result), 999u);
 }
