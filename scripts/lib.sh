@@ -1,0 +1,49 @@
+# Shell functions shared by the scripts and the shell tests: sourced, not run.
+#
+#   . "$(dirname "$0")/lib.sh"     (from scripts/; elsewhere the path to it)
+
+# configure [--if-missing] PRESET...: configures each CMake preset into build/PRESET;
+# with --if-missing only a tree not configured yet (one that is reconfigures itself when
+# built). The configure log, build/PRESET-configure.log, is shown only when it fails.
+# Run from the source tree's top.
+configure() {
+  local preset log if_missing=0
+  [ "${1:-}" = --if-missing ] && { if_missing=1; shift; }
+  mkdir -p build
+  for preset in "$@"; do
+    [ $if_missing -eq 1 ] && [ -f "build/$preset/build.ninja" ] && continue
+    log=build/$preset-configure.log
+    if ! cmake --preset "$preset" >"$log" 2>&1; then
+      cat "$log" >&2
+      echo "configuring the $preset preset failed" >&2
+      return 1
+    fi
+  done
+}
+
+# wine_env PREFIX: the environment of every Wine step of ours: that prefix, no debug
+# output (and no "wine32 is missing" hint), and no Mono or Gecko install prompts.
+wine_env() {
+  export WINEPREFIX=$1
+  export WINEDEBUG=${WINEDEBUG:--all}
+  export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+}
+
+# register_and_import HOST DLL [REGFILE...]: the Today item entry for DLL, written by
+# todayhost.exe HOST as an installer would, then each registry file imported, in the
+# prefix of $WINEPREFIX. Quiet; says which step failed.
+register_and_import() {
+  local host=$1 dll=$2 file out
+  shift 2
+  out=$(wine "$host" --register "$(winepath -w "$dll")" </dev/null 2>&1) || { echo "$out" >&2; echo "registering $dll failed" >&2; return 1; }
+  for file in "$@"; do
+    out=$(wine reg import "$(winepath -w "$file")" </dev/null 2>&1) || { echo "$out" >&2; echo "importing $file failed" >&2; return 1; }
+  done
+}
+
+# warm_wineserver: a persistent wineserver for $WINEPREFIX with Wine's background
+# processes started, everything of theirs away from our output, so that no process of
+# Wine's holds a test runner's pipe.
+warm_wineserver() {
+  (wineserver -p && wine cmd /c exit) </dev/null >/dev/null 2>&1
+}
