@@ -268,6 +268,11 @@ TEST_F(HelperTest, AFailedStartExitsNonZeroWithTheLog) {
   EXPECT_NE(o.err.find("--port takes a whole number"), std::string::npos) << o.err;
   EXPECT_EQ(ReadWholeFile(dir_ + "/pid"), "");
 
+  // No server program (the native build not built): the command that builds it.
+  const Outcome missing = RunProgram({kScripts + "/run-in-background", "--server", dir_ + "/no-server", dir_});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("cmake --build --preset native --target quote-server"), std::string::npos) << missing.err;
+
   // A port in use: the second server cannot listen.
   const std::string port = Start({"--quiet"});
   ASSERT_FALSE(port.empty());
