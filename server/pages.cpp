@@ -422,123 +422,7 @@ const std::vector<int>& At(const std::map<int, std::vector<int>>& spots, int k) 
   return it == spots.end() ? kNoRows : it->second;
 }
 
-void CheckBoard(const std::map<int, std::vector<int>>& spots, size_t size) {
-  if (!spots.empty() && static_cast<size_t>(spots.rbegin()->first) >= size)
-    throw std::logic_error("a catalogue row lies beyond its page's table");
-}
-
-struct BoardEntry {
-  const char* key;     // index instrument
-  const char* name;
-  const char* symbol;  // for the links
-};
-
-// ---- Index pages -------------------------------------------------------------------
-
-// Rows 4-9: four cells a line (arrow, name, level, change); the change follows its cell
-// tag behind one font tag. Redesigned: a watch cell first and the percentage in a cell of
-// its own before the change, six cells a line.
-void BuildJpLeading(Builder& b) {
-  static const BoardEntry kBoard[] = {
-      {"N225", "日経平均株価", "N225"},  {"N300", "日経300", "N300"},
-      {"TOPIX", "TOPIX", "TOPX"},        {"TSE2", "東証2部株価指数", "TSE2"},
-      {"JASDAQ", "JASDAQ指数", "JSDA"},  {"MOTHERS", "東証マザーズ指数", "MTHR"},
-  };
-  const auto spots = ByTableRow(PageKind::JpLeading, 3, 4);
-  CheckBoard(spots, std::size(kBoard));
-  const Site& s = kJpSite;
-  b.Head(s, "主要指数 - マーケット - マネー ポータル");
-  b.TablesBeforeQuote(PageKind::JpLeading, s);
-  b.Add("<h2 class=\"sec\">国内主要指数 <span class=\"t\">" + Clock(b.minute(), 9) + "現在</span></h2>\n");
-  b.Add(b.redesign()
-            ? "<table class=\"idx2\" width=\"100%\" cellpadding=\"3\" cellspacing=\"0\" border=\"0\">\n"
-              "<tr class=\"hd\"><th colspan=\"3\" align=\"left\">指数名</th><th align=\"right\">現在値</th>"
-              "<th align=\"right\">騰落率</th><th align=\"right\">前日比</th></tr>\n"
-            : "<table class=\"idx\" width=\"100%\" cellpadding=\"3\" cellspacing=\"0\" border=\"0\">\n"
-              "<tr class=\"hd\"><th colspan=\"2\" align=\"left\">指数名</th><th align=\"right\">現在値</th>"
-              "<th align=\"right\">前日比 (騰落率)</th></tr>\n");
-  for (size_t k = 0; k < std::size(kBoard); ++k) {
-    const BoardEntry& e = kBoard[k];
-    const std::vector<int>& rows = At(spots, static_cast<int>(k));
-    const Quote q = QuoteAt(IndexInstrument(e.key), b.seed(), b.minute());
-    const Fixed change = q.change();
-    b.Add(std::string("<tr class=\"r") + (k % 2 ? "1" : "0") + "\">" +
-          (b.redesign() ? std::string("<td class=\"w\"><input type=\"checkbox\" name=\"w\" value=\"") + e.symbol +
-                              "\"></td>"
-                        : "") +
-          "<td class=\"ar\"><img src=\"/i/ar_" + Arrow(change) +
-          ".gif\" width=\"9\" height=\"9\" alt=\"\"></td><td class=\"nm\">"
-          "<a href=\"/investor/market/index.asp?Symbol=" + e.symbol + "\">" + e.name +
-          "</a></td><td class=\"v\" align=\"right\"><b>");
-    b.Value(rows, Format(q.last, kEnglish));
-    if (b.redesign()) {
-      b.Add("</b></td><td class=\"p\" align=\"right\">(" + FormatPercent(change, q.previousClose, kEnglish) +
-            ")</td><td class=\"c\" align=\"right\" nowrap>");
-      if (b.ChangeIsEmpty(rows)) {
-        b.Add("<font color=\"#000000\"></font></td></tr>\n");
-        b.NoChange(rows);
-      } else {
-        b.Add(std::string("<font color=\"") + SignColour(change) + "\">");
-        b.Change(rows, FormatSigned(change, kEnglish));
-        b.Add("</font></td></tr>\n");
-      }
-      continue;
-    }
-    b.Add("</b></td><td class=\"c\" align=\"right\" nowrap>");
-    if (b.ChangeIsEmpty(rows)) {
-      b.Add("<font color=\"#000000\"></font>&nbsp;</td></tr>\n");
-      b.NoChange(rows);
-    } else {
-      b.Add(std::string("<font color=\"") + SignColour(change) + "\">");
-      b.Change(rows, FormatSigned(change, kEnglish));
-      b.Add("</font>&nbsp;(" + FormatPercent(change, q.previousClose, kEnglish) + ")</td></tr>\n");
-    }
-  }
-  b.Add("</table>\n<p class=\"note\">" + std::string(s.delayed) + "</p>\n");
-  b.Tail(s);
-}
-
-// Rows 13-14: four cells a line (name, time, level, change), German numbers. Redesigned:
-// a flag cell first, five cells a line.
-void BuildDeLeading(Builder& b) {
-  static const BoardEntry kBoard[] = {
-      {"DAX", "DAX", "%24DE%3ADAX"},   {"MDAX", "MDAX", "%24DE%3AMDAX"},
-      {"SDAX", "SDAX", "%24DE%3ASDAX"}, {"TECDAX", "TecDAX", "%24DE%3ATDXP"},
-      {"SX5E", "Euro Stoxx 50", "%24DE%3ASX5E"}, {"DJI", "Dow Jones", "%24INDU"},
-  };
-  const auto spots = ByTableRow(PageKind::DeLeading, 3, 4);
-  CheckBoard(spots, std::size(kBoard));
-  const Site& s = kDeSite;
-  b.Head(s, "Indizes - M&auml;rkte - Finanzportal");
-  b.TablesBeforeQuote(PageKind::DeLeading, s);
-  b.Add(std::string("<table class=\"idx\" width=\"100%\" cellpadding=\"2\" cellspacing=\"1\" border=\"0\">\n<tr>") +
-        (b.redesign() ? "<th></th>" : "") +
-        "<th align=\"left\">Index</th><th>Zeit</th><th align=\"right\">Stand</th>"
-        "<th align=\"right\">Ver&auml;nderung</th></tr>\n");
-  for (size_t k = 0; k < std::size(kBoard); ++k) {
-    const BoardEntry& e = kBoard[k];
-    const std::vector<int>& rows = At(spots, static_cast<int>(k));
-    const Quote q = QuoteAt(IndexInstrument(e.key), b.seed(), b.minute());
-    const Fixed change = q.change();
-    b.Add(std::string("<tr valign=\"top\">") +
-          (b.redesign() ? "<td class=\"f\"><img src=\"/i/de/idx.gif\" width=\"8\" height=\"8\" alt=\"\"></td>" : "") +
-          "<td class=\"n\"><a href=\"/investor/quotes/quotes.asp?Symbol=" +
-          e.symbol + "\">" + e.name + "</a></td><td class=\"z\">" + Clock(b.minute(), 1) +
-          "</td><td class=\"s\" align=\"right\">");
-    b.Value(rows, Format(q.last, kGerman));
-    b.Add("</td><td class=\"v\" align=\"right\" nowrap>");
-    if (b.ChangeIsEmpty(rows)) {
-      b.Add("<span class=\"u\"></span></td></tr>\n");
-      b.NoChange(rows);
-    } else {
-      b.Add(std::string("<font color=\"") + SignColour(change) + "\">");
-      b.Change(rows, FormatSigned(change, kGerman));
-      b.Add("</font> (" + FormatPercent(change, q.previousClose, kGerman) + ")</td></tr>\n");
-    }
-  }
-  b.Add("</table>\n");
-  b.Tail(s);
-}
+// ---- The index detail page ---------------------------------------------------------
 
 struct IndexName {
   const char* code;
@@ -619,104 +503,304 @@ void BuildUsIndexDetail(Builder& b, const std::string& code) {
   b.Tail(s);
 }
 
-// Row 15: four cells a line (name, time, level, change); the level behind a <b>, the
-// change behind a span and an arrow image, with the percentage in brackets. Redesigned:
-// the time after the level.
-void BuildFrHome(Builder& b) {
-  static const BoardEntry kBoard[] = {
-      {"CAC40", "CAC 40", "%5EFCHI"}, {"SBF120", "SBF 120", "%5ESBF120"}, {"SX5E", "Euro Stoxx 50", "%5ESTOXX50E"},
-      {"DJI", "Dow Jones", "%5EDJI"}, {"COMPX", "Nasdaq", "%5EIXIC"},      {"N225", "Nikkei 225", "%5EN225"},
-  };
-  const auto spots = ByTableRow(PageKind::FrHome, 3, 4);
-  CheckBoard(spots, std::size(kBoard));
-  const Site& s = kFrSite;
-  b.Head(s, "Finance France - Bourse, cours, actualit&eacute;s");
-  b.TablesBeforeQuote(PageKind::FrHome, s);
-  b.Add(b.redesign()
-            ? "<table class=\"marches\" width=\"100%\" cellpadding=\"2\" cellspacing=\"0\" border=\"0\">\n"
-              "<tr><th align=\"left\">Indice</th><th align=\"right\">Dernier</th><th>Heure</th>"
-              "<th align=\"right\">Var.</th></tr>\n"
-            : "<table class=\"marches\" width=\"100%\" cellpadding=\"2\" cellspacing=\"0\" border=\"0\">\n"
-              "<tr><th align=\"left\">Indice</th><th>Heure</th><th align=\"right\">Dernier</th>"
-              "<th align=\"right\">Var.</th></tr>\n");
-  for (size_t k = 0; k < std::size(kBoard); ++k) {
-    const BoardEntry& e = kBoard[k];
-    const std::vector<int>& rows = At(spots, static_cast<int>(k));
-    const Quote q = QuoteAt(IndexInstrument(e.key), b.seed(), b.minute());
-    const Fixed change = q.change();
-    const std::string time = "<td class=\"h\">" + Clock(b.minute(), 1) + "</td>";
-    b.Add(std::string("<tr><td class=\"n\"><a href=\"/q?s=") + e.symbol + "\">" + e.name + "</a></td>" +
-          (b.redesign() ? "" : time) + "<td class=\"d\"><b>");
-    b.Value(rows, Format(q.last, kCommaDecimal));
-    b.Add("</b></td>" + (b.redesign() ? time : "") + "<td class=\"v\" nowrap>");
-    if (b.ChangeIsEmpty(rows)) {
-      b.Add("<span class=\"inch\"><img src=\"/i/vide.gif\" width=\"7\" height=\"7\" alt=\"\"></span></td></tr>\n");
-      b.NoChange(rows);
-    } else {
-      b.Add(std::string("<span class=\"") + (change.units < 0 ? "baisse" : "hausse") +
-            "\"><img src=\"/i/fl_" + Arrow(change) + ".gif\" width=\"7\" height=\"7\" alt=\"\"> ");
-      b.Change(rows, FormatSigned(change, kCommaDecimal) + " ");
-      b.Add("(" + FormatPercent(change, q.previousClose, kCommaDecimal) + ")</span></td></tr>\n");
-    }
-  }
-  b.Add("</table>\n");
-  b.Tail(s);
+// ---- Index boards ------------------------------------------------------------------
+//
+// Four pages show a board of indexes, one line per index: its name, level and change,
+// with a cell or two more. Each is a BoardPage below: its indexes, the cells of a line as
+// built and as redesigned, its number format and how its change cell wraps the change.
+// BuildBoard writes any of them.
+
+struct BoardEntry {
+  const char* key;     // index instrument
+  const char* name;
+  const char* symbol;  // for the links
+};
+
+// The cells of a board line.
+enum class BoardCell {
+  Watch,    // a check box valued with the symbol (the redesigned Tokyo board)
+  Flag,     // a small flag image (the redesigned German board)
+  Rank,     // the line's number: "1." (the redesigned Hong Kong board)
+  Arrow,    // an arrow image for the change's sign (the Tokyo board)
+  Name,     // the index's name, linked by its symbol
+  Time,     // the site's clock
+  Value,    // the level: the planted value
+  Percent,  // the change as a bracketed percentage
+  Change,   // the planted change, wrapped
+};
+
+// What wraps a non-empty change in its cell.
+enum class ChangeWrap {
+  SignFont,   // <font color="…"> in the sign's colour
+  ArrowSpan,  // <span class="up|dn|eq">
+  TrendSpan,  // <span class="hausse|baisse"> holding an arrow image, then the change
+};
+
+// Where the change cell puts the bracketed percentage.
+enum class PercentInCell {
+  None,    // not there: in a Percent cell of its own, or nowhere
+  Inside,  // inside the wrap, after the change and the separator (which the change keeps)
+  After,   // after the wrap, behind the separator
+};
+
+struct BoardDesign {
+  const char* table;             // the table tag and its header line
+  std::vector<BoardCell> cells;  // a line's cells, left to right
+  const char* emptyChange;       // the change cell's content when the change is left empty
+  PercentInCell percent;
+};
+
+struct BoardPage {
+  PageKind kind;
+  const Site& site;
+  const char* title;
+  std::vector<BoardEntry> entries;  // one line each, top to bottom
+  NumberStyle style;                // of the level, the change and the percentage
+  const char* lines[2];             // the <tr> tag of even and of odd lines
+  const char* name[2];              // the name cell up to the symbol, and from it to the name
+  const char* value[2];             // the level's cell before and after the level
+  const char* time;                 // the time cell's tag, when a design has one
+  const char* change;               // the change cell's tag
+  ChangeWrap wrap;
+  const char* separator;            // between the change and its bracketed percentage
+  BoardDesign built, redesigned;
+  std::string (*before)(const Site&, int64_t minute);  // between the furniture and the table, or null
+  std::string (*after)(const Site&, int64_t minute);   // after the table, or null
+};
+
+const BoardPage kBoards[] = {
+    // Rows 4-9: arrow, name, level, change; the change follows its cell tag behind one
+    // font tag. Redesigned: a watch cell first and the percentage in a cell of its own
+    // before the change, six cells a line.
+    {PageKind::JpLeading,
+     kJpSite,
+     "主要指数 - マーケット - マネー ポータル",
+     {{"N225", "日経平均株価", "N225"},
+      {"N300", "日経300", "N300"},
+      {"TOPIX", "TOPIX", "TOPX"},
+      {"TSE2", "東証2部株価指数", "TSE2"},
+      {"JASDAQ", "JASDAQ指数", "JSDA"},
+      {"MOTHERS", "東証マザーズ指数", "MTHR"}},
+     kEnglish,
+     {"<tr class=\"r0\">", "<tr class=\"r1\">"},
+     {"<td class=\"nm\"><a href=\"/investor/market/index.asp?Symbol=", "\">"},
+     {"<td class=\"v\" align=\"right\"><b>", "</b></td>"},
+     nullptr,
+     "<td class=\"c\" align=\"right\" nowrap>",
+     ChangeWrap::SignFont,
+     "&nbsp;",
+     {"<table class=\"idx\" width=\"100%\" cellpadding=\"3\" cellspacing=\"0\" border=\"0\">\n"
+      "<tr class=\"hd\"><th colspan=\"2\" align=\"left\">指数名</th><th align=\"right\">現在値</th>"
+      "<th align=\"right\">前日比 (騰落率)</th></tr>\n",
+      {BoardCell::Arrow, BoardCell::Name, BoardCell::Value, BoardCell::Change},
+      "<font color=\"#000000\"></font>&nbsp;",
+      PercentInCell::After},
+     {"<table class=\"idx2\" width=\"100%\" cellpadding=\"3\" cellspacing=\"0\" border=\"0\">\n"
+      "<tr class=\"hd\"><th colspan=\"3\" align=\"left\">指数名</th><th align=\"right\">現在値</th>"
+      "<th align=\"right\">騰落率</th><th align=\"right\">前日比</th></tr>\n",
+      {BoardCell::Watch, BoardCell::Arrow, BoardCell::Name, BoardCell::Value, BoardCell::Percent, BoardCell::Change},
+      "<font color=\"#000000\"></font>",
+      PercentInCell::None},
+     [](const Site& s, int64_t minute) {
+       return "<h2 class=\"sec\">国内主要指数 <span class=\"t\">" + Clock(minute, s.utcOffset) + "現在</span></h2>\n";
+     },
+     [](const Site& s, int64_t) { return "<p class=\"note\">" + std::string(s.delayed) + "</p>\n"; }},
+
+    // Rows 13-14: name, time, level, change, German numbers. Redesigned: a flag cell
+    // first, five cells a line.
+    {PageKind::DeLeading,
+     kDeSite,
+     "Indizes - M&auml;rkte - Finanzportal",
+     {{"DAX", "DAX", "%24DE%3ADAX"},
+      {"MDAX", "MDAX", "%24DE%3AMDAX"},
+      {"SDAX", "SDAX", "%24DE%3ASDAX"},
+      {"TECDAX", "TecDAX", "%24DE%3ATDXP"},
+      {"SX5E", "Euro Stoxx 50", "%24DE%3ASX5E"},
+      {"DJI", "Dow Jones", "%24INDU"}},
+     kGerman,
+     {"<tr valign=\"top\">", "<tr valign=\"top\">"},
+     {"<td class=\"n\"><a href=\"/investor/quotes/quotes.asp?Symbol=", "\">"},
+     {"<td class=\"s\" align=\"right\">", "</td>"},
+     "<td class=\"z\">",
+     "<td class=\"v\" align=\"right\" nowrap>",
+     ChangeWrap::SignFont,
+     " ",
+     {"<table class=\"idx\" width=\"100%\" cellpadding=\"2\" cellspacing=\"1\" border=\"0\">\n<tr>"
+      "<th align=\"left\">Index</th><th>Zeit</th><th align=\"right\">Stand</th>"
+      "<th align=\"right\">Ver&auml;nderung</th></tr>\n",
+      {BoardCell::Name, BoardCell::Time, BoardCell::Value, BoardCell::Change},
+      "<span class=\"u\"></span>",
+      PercentInCell::After},
+     {"<table class=\"idx\" width=\"100%\" cellpadding=\"2\" cellspacing=\"1\" border=\"0\">\n<tr><th></th>"
+      "<th align=\"left\">Index</th><th>Zeit</th><th align=\"right\">Stand</th>"
+      "<th align=\"right\">Ver&auml;nderung</th></tr>\n",
+      {BoardCell::Flag, BoardCell::Name, BoardCell::Time, BoardCell::Value, BoardCell::Change},
+      "<span class=\"u\"></span>",
+      PercentInCell::After},
+     nullptr,
+     nullptr},
+
+    // Row 15: name, time, level, change; the level behind a <b>, the change behind a span
+    // and an arrow image, with the percentage in brackets. Redesigned: the time after the
+    // level.
+    {PageKind::FrHome,
+     kFrSite,
+     "Finance France - Bourse, cours, actualit&eacute;s",
+     {{"CAC40", "CAC 40", "%5EFCHI"},
+      {"SBF120", "SBF 120", "%5ESBF120"},
+      {"SX5E", "Euro Stoxx 50", "%5ESTOXX50E"},
+      {"DJI", "Dow Jones", "%5EDJI"},
+      {"COMPX", "Nasdaq", "%5EIXIC"},
+      {"N225", "Nikkei 225", "%5EN225"}},
+     kCommaDecimal,
+     {"<tr>", "<tr>"},
+     {"<td class=\"n\"><a href=\"/q?s=", "\">"},
+     {"<td class=\"d\"><b>", "</b></td>"},
+     "<td class=\"h\">",
+     "<td class=\"v\" nowrap>",
+     ChangeWrap::TrendSpan,
+     " ",
+     {"<table class=\"marches\" width=\"100%\" cellpadding=\"2\" cellspacing=\"0\" border=\"0\">\n"
+      "<tr><th align=\"left\">Indice</th><th>Heure</th><th align=\"right\">Dernier</th>"
+      "<th align=\"right\">Var.</th></tr>\n",
+      {BoardCell::Name, BoardCell::Time, BoardCell::Value, BoardCell::Change},
+      "<span class=\"inch\"><img src=\"/i/vide.gif\" width=\"7\" height=\"7\" alt=\"\"></span>",
+      PercentInCell::Inside},
+     {"<table class=\"marches\" width=\"100%\" cellpadding=\"2\" cellspacing=\"0\" border=\"0\">\n"
+      "<tr><th align=\"left\">Indice</th><th align=\"right\">Dernier</th><th>Heure</th>"
+      "<th align=\"right\">Var.</th></tr>\n",
+      {BoardCell::Name, BoardCell::Value, BoardCell::Time, BoardCell::Change},
+      "<span class=\"inch\"><img src=\"/i/vide.gif\" width=\"7\" height=\"7\" alt=\"\"></span>",
+      PercentInCell::Inside},
+     nullptr,
+     nullptr},
+
+    // Row 17: name, level, change; level and change each behind one tag. Redesigned: a
+    // rank cell first and the percentage in a cell of its own before the change, five
+    // cells a line.
+    {PageKind::HkHome,
+     kHkSite,
+     "Exchanges and Clearing - Home",
+     {{"HSI", "Hang Seng Index", "HSI"},
+      {"HSCEI", "Hang Seng China Enterprises Index", "HSCEI"},
+      {"HSCCI", "Hang Seng China-Affiliated Corporations Index", "HSCCI"}},
+     kEnglish,
+     {"<tr>", "<tr>"},
+     {"<td class=\"n\"><a href=\"/eng/stat/index/", ".htm\">"},
+     {"<td class=\"v\" align=\"right\"><strong>", "</strong></td>"},
+     nullptr,
+     "<td class=\"c\" align=\"right\">",
+     ChangeWrap::ArrowSpan,
+     " ",
+     {"<table class=\"mkt\" width=\"100%\" cellpadding=\"2\" cellspacing=\"0\" border=\"0\">\n"
+      "<tr><th align=\"left\">Index</th><th align=\"right\">Level</th><th align=\"right\">Change</th></tr>\n",
+      {BoardCell::Name, BoardCell::Value, BoardCell::Change},
+      "<span class=\"nc\"></span>",
+      PercentInCell::After},
+     {"<table class=\"mkt\" width=\"100%\" cellpadding=\"2\" cellspacing=\"0\" border=\"0\">\n"
+      "<tr><th></th><th align=\"left\">Index</th><th align=\"right\">Level</th><th align=\"right\">%</th>"
+      "<th align=\"right\">Change</th></tr>\n",
+      {BoardCell::Rank, BoardCell::Name, BoardCell::Value, BoardCell::Percent, BoardCell::Change},
+      "<span class=\"nc\"></span>",
+      PercentInCell::None},
+     nullptr,
+     [](const Site& s, int64_t minute) {
+       return "<p class=\"note\">" + std::string(s.delayed) + " " + s.updated + ": " + Clock(minute, s.utcOffset) +
+              " HKT</p>\n";
+     }},
+};
+
+const BoardPage& BoardOf(PageKind kind) {
+  for (const BoardPage& p : kBoards)
+    if (p.kind == kind) return p;
+  throw std::logic_error("no index board for this page");
 }
 
-// Row 17: three cells a line (name, level, change); level and change each behind one tag.
-// Redesigned: a rank cell first and the percentage in a cell of its own before the
-// change, five cells a line.
-void BuildHkHome(Builder& b) {
-  static const BoardEntry kBoard[] = {
-      {"HSI", "Hang Seng Index", "HSI"},
-      {"HSCEI", "Hang Seng China Enterprises Index", "HSCEI"},
-      {"HSCCI", "Hang Seng China-Affiliated Corporations Index", "HSCCI"},
-  };
-  const auto spots = ByTableRow(PageKind::HkHome, 2, 3);
-  CheckBoard(spots, std::size(kBoard));
-  const Site& s = kHkSite;
-  b.Head(s, "Exchanges and Clearing - Home");
-  b.TablesBeforeQuote(PageKind::HkHome, s);
-  b.Add(b.redesign()
-            ? "<table class=\"mkt\" width=\"100%\" cellpadding=\"2\" cellspacing=\"0\" border=\"0\">\n"
-              "<tr><th></th><th align=\"left\">Index</th><th align=\"right\">Level</th><th align=\"right\">%</th>"
-              "<th align=\"right\">Change</th></tr>\n"
-            : "<table class=\"mkt\" width=\"100%\" cellpadding=\"2\" cellspacing=\"0\" border=\"0\">\n"
-              "<tr><th align=\"left\">Index</th><th align=\"right\">Level</th><th align=\"right\">Change</th></tr>\n");
-  for (size_t k = 0; k < std::size(kBoard); ++k) {
-    const BoardEntry& e = kBoard[k];
+// The change cell of a board line, its tag closed.
+void BoardChange(Builder& b, const BoardPage& p, const BoardDesign& d, const std::vector<int>& rows, Fixed change,
+                 const std::string& percent) {
+  b.Add(p.change);
+  if (b.ChangeIsEmpty(rows)) {
+    b.Add(d.emptyChange);
+    b.NoChange(rows);
+  } else {
+    switch (p.wrap) {
+      case ChangeWrap::SignFont: b.Add(std::string("<font color=\"") + SignColour(change) + "\">"); break;
+      case ChangeWrap::ArrowSpan: b.Add(std::string("<span class=\"") + Arrow(change) + "\">"); break;
+      case ChangeWrap::TrendSpan:
+        b.Add(std::string("<span class=\"") + (change.units < 0 ? "baisse" : "hausse") + "\"><img src=\"/i/fl_" +
+              Arrow(change) + ".gif\" width=\"7\" height=\"7\" alt=\"\"> ");
+        break;
+    }
+    const char* close = p.wrap == ChangeWrap::SignFont ? "</font>" : "</span>";
+    const std::string text = FormatSigned(change, p.style);
+    switch (d.percent) {
+      case PercentInCell::None:
+        b.Change(rows, text);
+        b.Add(close);
+        break;
+      case PercentInCell::Inside:
+        b.Change(rows, text + p.separator);
+        b.Add(percent + close);
+        break;
+      case PercentInCell::After:
+        b.Change(rows, text);
+        b.Add(close + std::string(p.separator) + percent);
+        break;
+    }
+  }
+  b.Add("</td>");
+}
+
+void BuildBoard(Builder& b, const BoardPage& p) {
+  // The catalogue's cell ordinals count the built design's cells: the level is the n-th
+  // cell of a line.
+  const std::vector<BoardCell>& built = p.built.cells;
+  const auto level = std::find(built.begin(), built.end(), BoardCell::Value);
+  const auto spots = ByTableRow(p.kind, static_cast<int>(level - built.begin()) + 1, static_cast<int>(built.size()));
+  if (!spots.empty() && static_cast<size_t>(spots.rbegin()->first) >= p.entries.size())
+    throw std::logic_error("a catalogue row lies beyond its page's table");
+  const BoardDesign& d = b.redesign() ? p.redesigned : p.built;
+  const Site& s = p.site;
+  b.Head(s, p.title);
+  b.TablesBeforeQuote(p.kind, s);
+  if (p.before) b.Add(p.before(s, b.minute()));
+  b.Add(d.table);
+  for (size_t k = 0; k < p.entries.size(); ++k) {
+    const BoardEntry& e = p.entries[k];
     const std::vector<int>& rows = At(spots, static_cast<int>(k));
     const Quote q = QuoteAt(IndexInstrument(e.key), b.seed(), b.minute());
     const Fixed change = q.change();
-    b.Add(std::string("<tr>") + (b.redesign() ? "<td class=\"i\">" + std::to_string(k + 1) + ".</td>" : "") +
-          "<td class=\"n\"><a href=\"/eng/stat/index/" + e.symbol + ".htm\">" + e.name +
-          "</a></td><td class=\"v\" align=\"right\"><strong>");
-    b.Value(rows, Format(q.last, kEnglish));
-    if (b.redesign()) {
-      b.Add("</strong></td><td class=\"p\" align=\"right\">(" + FormatPercent(change, q.previousClose, kEnglish) +
-            ")</td><td class=\"c\" align=\"right\">");
-      if (b.ChangeIsEmpty(rows)) {
-        b.Add("<span class=\"nc\"></span></td></tr>\n");
-        b.NoChange(rows);
-      } else {
-        b.Add(std::string("<span class=\"") + Arrow(change) + "\">");
-        b.Change(rows, FormatSigned(change, kEnglish));
-        b.Add("</span></td></tr>\n");
+    const std::string percent = "(" + FormatPercent(change, q.previousClose, p.style) + ")";
+    b.Add(p.lines[k % 2]);
+    for (const BoardCell cell : d.cells) {
+      switch (cell) {
+        case BoardCell::Watch:
+          b.Add(std::string("<td class=\"w\"><input type=\"checkbox\" name=\"w\" value=\"") + e.symbol + "\"></td>");
+          break;
+        case BoardCell::Flag:
+          b.Add("<td class=\"f\"><img src=\"/i/de/idx.gif\" width=\"8\" height=\"8\" alt=\"\"></td>");
+          break;
+        case BoardCell::Rank: b.Add("<td class=\"i\">" + std::to_string(k + 1) + ".</td>"); break;
+        case BoardCell::Arrow:
+          b.Add(std::string("<td class=\"ar\"><img src=\"/i/ar_") + Arrow(change) +
+                ".gif\" width=\"9\" height=\"9\" alt=\"\"></td>");
+          break;
+        case BoardCell::Name: b.Add(std::string(p.name[0]) + e.symbol + p.name[1] + e.name + "</a></td>"); break;
+        case BoardCell::Time: b.Add(p.time + Clock(b.minute(), s.utcOffset) + "</td>"); break;
+        case BoardCell::Value:
+          b.Add(p.value[0]);
+          b.Value(rows, Format(q.last, p.style));
+          b.Add(p.value[1]);
+          break;
+        case BoardCell::Percent: b.Add("<td class=\"p\" align=\"right\">" + percent + "</td>"); break;
+        case BoardCell::Change: BoardChange(b, p, d, rows, change, percent); break;
       }
-      continue;
     }
-    b.Add("</strong></td><td class=\"c\" align=\"right\">");
-    if (b.ChangeIsEmpty(rows)) {
-      b.Add("<span class=\"nc\"></span></td></tr>\n");
-      b.NoChange(rows);
-    } else {
-      b.Add(std::string("<span class=\"") + Arrow(change) + "\">");
-      b.Change(rows, FormatSigned(change, kEnglish));
-      b.Add("</span> (" + FormatPercent(change, q.previousClose, kEnglish) + ")</td></tr>\n");
-    }
+    b.Add("</tr>\n");
   }
-  b.Add("</table>\n<p class=\"note\">" + std::string(s.delayed) + " " + s.updated + ": " +
-        Clock(b.minute(), 8) + " HKT</p>\n");
+  b.Add("</table>\n");
+  if (p.after) b.Add(p.after(s, b.minute()));
   b.Tail(s);
 }
 
@@ -1168,10 +1252,10 @@ Page BuildPage(const Route& route, int64_t minute, const SiteConfig& config) {
     case PageKind::Quotes: BuildQuotes(b, route.code); break;
     case PageKind::UsTrade: BuildUsTrade(b, route.code); break;
     case PageKind::UsIndexDetail: BuildUsIndexDetail(b, route.code); break;
-    case PageKind::JpLeading: BuildJpLeading(b); break;
-    case PageKind::DeLeading: BuildDeLeading(b); break;
-    case PageKind::FrHome: BuildFrHome(b); break;
-    case PageKind::HkHome: BuildHkHome(b); break;
+    case PageKind::JpLeading:
+    case PageKind::DeLeading:
+    case PageKind::FrHome:
+    case PageKind::HkHome: BuildBoard(b, BoardOf(route.kind)); break;
     case PageKind::JpRatesMajor:
     case PageKind::JpRatesAsia:
     case PageKind::JpRatesAmericas: BuildJpRates(b, route.kind); break;
