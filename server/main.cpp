@@ -18,6 +18,7 @@
 #include <string_view>
 #include <thread>
 
+#include "model/decimal.h"
 #include "pages.h"
 #include "quote_server.h"
 #include "version.h"
@@ -90,13 +91,12 @@ for a bad argument (an unusable certificate or key included).
 }
 
 int64_t Number(std::string_view option, std::string_view text, int64_t min, int64_t max) {
-  if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string_view::npos)
-    Fail(std::string(option) + " takes a whole number, not \"" + std::string(text) + "\"");
-  const int64_t value = std::stoll(std::string(text));
-  if (value < min || value > max)
+  const std::optional<int64_t> value = ParseDecimal(text, 0, INT64_MAX);
+  if (!value) Fail(std::string(option) + " takes a whole number, not \"" + std::string(text) + "\"");
+  if (*value < min || *value > max)
     Fail(std::string(option) + " must lie in " + std::to_string(min) + " to " + std::to_string(max) + ", not " +
          std::string(text));
-  return value;
+  return *value;
 }
 
 std::set<int> Rows(std::string_view option, std::string_view text, int max) {

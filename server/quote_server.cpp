@@ -26,6 +26,8 @@
 #include <openssl/x509.h>
 #include <thread>
 
+#include "model/decimal.h"
+
 namespace quote_server {
 
 namespace {
@@ -121,18 +123,7 @@ class RepeatBody : public Body {
   std::string block_;
 };
 
-// ---- Small parsers -----------------------------------------------------------------
-
-std::optional<int64_t> ParseCount(std::string_view text, int64_t max) {
-  if (text.empty() || text.size() > 18) return std::nullopt;
-  int64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  if (value > max) return std::nullopt;
-  return value;
-}
+// ---- Small helpers -----------------------------------------------------------------
 
 std::string Timestamp() {
   const auto now = std::chrono::system_clock::now();
@@ -265,7 +256,7 @@ std::optional<std::string> TakeFaults(std::string& target, Faults& faults) {
     auto argument = [&](int64_t max) -> std::optional<int64_t> {
       const size_t argEnd = target.find('/', nameEnd + 1);
       if (argEnd == std::string::npos) return std::nullopt;
-      const std::optional<int64_t> value = ParseCount(std::string_view(target).substr(nameEnd + 1, argEnd - nameEnd - 1), max);
+      const std::optional<int64_t> value = ParseDecimal(std::string_view(target).substr(nameEnd + 1, argEnd - nameEnd - 1), 0, max);
       rest = argEnd;
       return value;
     };
@@ -535,11 +526,11 @@ struct QuoteServer::Impl {
            "application/json", tls);
     };
     const std::optional<std::string> rowText = param("row");
-    const std::optional<int64_t> row = rowText ? ParseCount(*rowText, 45) : std::nullopt;
-    if (!row || *row < 1) return fail("row must be a catalogue row from 1 to 45");
+    const std::optional<int64_t> row = rowText ? ParseDecimal(*rowText, 1, 45) : std::nullopt;
+    if (!row) return fail("row must be a catalogue row from 1 to 45");
     int64_t minute = Minute();
     if (const auto minuteText = param("minute")) {
-      const std::optional<int64_t> m = ParseCount(*minuteText, INT64_MAX / 2);
+      const std::optional<int64_t> m = ParseDecimal(*minuteText, 0, INT64_MAX / 2);
       if (!m) return fail("minute must be a non-negative whole number");
       minute = *m;
     }
