@@ -1,4 +1,5 @@
-// tickerlet-recipe's commands: explain, find, fetch, check and mend, their options and texts.
+// tickerlet-recipe's commands: explain, find, fetch, check and mend, each run and its
+// text and JSON output, and the dispatch of a command line to them.
 #include "cli.h"
 
 #include <algorithm>
@@ -12,9 +13,11 @@
 #include "explain.h"
 #include "fetch.h"
 #include "find.h"
+#include "help.h"
 #include "json.h"
 #include "model/catalogue.h"
 #include "model/catalogue_table.h"
+#include "options.h"
 #include "overrides.h"
 #include "page_text.h"
 #include "recipe.h"
@@ -24,469 +27,7 @@ namespace recipe {
 
 namespace {
 
-constexpr const char* kMainHelp = R"(usage: tickerlet-recipe COMMAND [OPTIONS]
-
-Reads quote pages as the plug-in reads them: chunk after chunk of at most 100000 bytes,
-each walked from the top with a recipe of counts (the n-th "<table" or "Last T" anchor,
-then the n-th "<td", then the n-th '>'; the number follows). For whoever keeps the
-catalogue of recipes working when a quote site changes its pages.
-
-Commands:
-  explain  every step of a recipe's walk over a page file: what it counts, where it cuts,
-           where and why it stops
-  find     the recipes that cut a given value (and change) from a page file, simplest
-           first; with --mend N the best one as a registry file for row N
-  fetch    downloads a catalogue row's page as the plug-in does and explains it
-  check    downloads every catalogue row's page (1-45): whole, broken or failed, one
-           line each
-  mend     prints the registry file of a row's source override (or of its removal): a
-           broken row mended without a new build of the plug-in
-  help [COMMAND]   this text, or a command's (also: COMMAND --help)
-  --version        prints "tickerlet-recipe VERSION"
-
-Source overrides are registry values under HKEY_CURRENT_USER\Software\Morvek\Tickerlet
-(SourceAddressN, SourceKindN, SourceOrdinalsN, SourceCapN for row N) that the plug-in
-lays over a built-in row at its settings load, taking each row's override whole or not
-at all. mend writes them as a file for reg import; explain, fetch and check take such
-files with --overrides FILE and walk each row as the plug-in would after importing them
-(an override it would not take is reported on standard error, and the row walked built
-in); find --mend N prints its best recipe as such a file.
-
-Every command takes --json: one JSON document on standard output instead of the text.
-In it, texts taken from a page (excerpts, values, changes) are byte strings: printable
-ASCII stands for itself and any other byte for the code point of its number ("\u00e9" is
-the byte 0xE9), so that each code point is one byte of the page.
-
-Exit status:
-  0  explain, fetch: the recipe completes; find: a recipe was found; check: every row is
-     whole; mend: the file was printed
-  1  explain, fetch: the recipe completes in no chunk; find: no recipe cuts the texts;
-     check: some row's recipe does not complete on its page (and every download worked)
-  2  bad usage: unknown command or option, a missing or bad value
-  3  bad row: not a whole number from 1 to 45 (row 0, "No Display", fetches nothing)
-  4  bad ordinal list: not five whole numbers separated by commas
-  5  the page file cannot be read, nor an --overrides or --cacert file; or an
-     --overrides file is not a registry file as reg import reads it (FILE:LINE: why)
-  6  a download failed: no connection, a time-out, a TLS or certificate failure (check:
-     any row's). A status outside 200-299 is no failure: the plug-in walks that body too
-  7  mend, find --mend: the plug-in would not take this override (its own check names
-     the value and why)
-)";
-
-constexpr const char* kExplainHelp = R"(usage: tickerlet-recipe explain [--row N [--code C] [--overrides FILE]...] [--kind K]
-                                [--ordinals A,B,C,D,E] [--cap C | --column N]
-                                [--change | --no-change] [--json] PAGE
-
-Walks PAGE (a file, or - for standard input) as the plug-in does, chunk by chunk of at
-most 100000 bytes, each from the start of the recipe and ended by a 0 byte, and prints
-every step that counts: each anchor, <td and '>' counted (its count of the ordinal, byte
-offset in the page, line, column (in bytes), and an excerpt with the counted bytes in
-[ ]; '[', ']' and '\' of the page show as \[, \], \\, control bytes and bytes that
-form no whole UTF-8 character as \xNN); then the value and change cut (what the cap
-keeps and drops, and what the forward move to the number passed over), or where and why
-the walk stopped: the chunk ended before an ordinal was reached, before the number, or
-the change cell held no number (the change reads "-" and the plug-in reads no further
-chunk).
-
-Options:
-  --row N             catalogue row 1-45: its kind, ordinals, cap and class
-  --code C            stock rows 1-3: the code, for the address the row fetches with it
-  --overrides FILE    a registry file of source overrides, as mend writes it (- for
-                      standard input); repeatable, later files win value by value. Row
-                      N is the row the plug-in holds after importing them: its override
-                      taken whole, or not at all (said on standard error)
-  --kind K            table (a "<table" tag, letters in any case) or trade (the text
-                      "Last T"); also 0 or 1 as in the catalogue
-  --ordinals A,B,C,D,E  anchor, value cell, value tag end, change cell, change tag end
-  --cap C             most bytes kept of the value and the change, 0-9. Default: the
-                      row's; 9 for the stock rows (their widest column) and without a row
-  --column N          a stock slot's "Column:" choice 0-3, as the cap 6, 7, 8 or 9
-  --change            the walk goes on from the value to the change (default without a
-                      row, and for stock and index rows 1-17)
-  --no-change         the walk stops at the value (rate rows 18-45)
-  --json              one JSON document on standard output
-With --row, the other options override the row's fields. Without --row, --ordinals is
-needed; the kind defaults to table.
-
-Exit status: 0 when a chunk's walk completes, 1 when none does, 2 bad usage, 3 bad row,
-4 bad ordinal list, 5 unreadable page file, or an --overrides file unreadable or
-malformed. An override the plug-in would not take is no error: it is reported and the
-row walked built in, as the plug-in would.
-)";
-
-constexpr const char* kFindHelp = R"(usage: tickerlet-recipe find --value TEXT [--change TEXT] [--kind K] [--limit N]
-                             [--json] PAGE
-       tickerlet-recipe find --value TEXT [--change TEXT] [--kind K] --mend N
-                             [--address URL] [--json] PAGE
-
-Lists the recipes (kind, the five ordinals, cap) with which the plug-in's walk over PAGE
-(a file, or - for standard input) leaves the slot with exactly these texts: for mending
-a catalogue row after a site changed its pages. TEXT is what the slot shows: the bytes
-the walk keeps, after the forward move to the first digit or '.' (for a change: digit,
-sign or '.'), up to the first '<' (for a change: '<' or '('), cut at the cap. A change of
-"-" also finds the empty change cell. Without --change the recipes seek no change (rate
-rows); their change ordinals are 0. A recipe is listed when the slot ends with exactly
-these texts after the whole page, and one chunk's walk cut both.
-
-Simplest first: the smallest sum of the five ordinals, then the smallest largest
-ordinal, then ordinal by ordinal (anchor, value cell, value tag end, change cell, change
-tag end), then "<table" anchors before "Last T". Each recipe is shown with the range of
-caps that cut the texts exactly, as options for explain, and with where the texts start.
-
-The search starts from the places where the texts can be cut and the tag ends whose
-forward move lands there, not from ordinal combinations, and checks every recipe it
-reports with the plug-in's walk over the whole page.
-
-Options:
-  --value TEXT        the value as the slot shows it (1-9 bytes)
-  --change TEXT       the change as the slot shows it (1-9 bytes)
-  --kind K            only recipes with this anchor: table or trade (0 or 1)
-  --limit N           at most N recipes (default 20)
-  --mend N            instead of the list, the best (first) recipe as the registry file
-                      of row N's source override, as mend prints it: its kind and
-                      ordinals, and for rows 4-45 a cap (the row's own when that cuts
-                      the texts exactly, else the nearest that does; rows 1-3 take
-                      theirs from the slot's "Column:" choice). The row's address stays
-                      as it is. Rows 1-17 seek a change: give --change; rate rows 18-45
-                      take none
-  --address URL       with --mend: the file also stores this address, as mend --address
-  --json              one JSON document on standard output
-
-Exit status: 0 when a recipe was found (with --mend: the file was printed), 1 when none
-cuts the texts (with --mend: no file), 2 bad usage (also a text no walk can cut: it must
-start with a digit or '.', hold no '<', and so on), 3 bad row (--mend), 5 unreadable page
-file, 7 (--mend) the plug-in would not take the override.
-)";
-
-constexpr const char* kFetchHelp = R"(usage: tickerlet-recipe fetch --row N [--code C] [--address URL] [--overrides FILE]...
-                              [--proxy HOST:PORT] [--connect-to HOST:PORT] [--cacert FILE]
-                              [--timeout S] [--save FILE] [recipe options] [--json]
-
-Downloads row N's page with the GET the plug-in sends, then explains it as explain does.
-The request: the row's address (for stock rows 1-3 followed by the code, percent-encoded
-as the plug-in does it, within its 100-unit address buffer), user agent "tickerlet",
-Accept */*, the request target exactly as the plug-in sends it (path and query, an empty
-"?" kept, a "#" fragment dropped; for http:// through a proxy the absolute address, for
-https:// a CONNECT tunnel); http:// or https://, the server's certificate and its host
-name checked against the system's CAs (or --cacert's); redirects are followed (at most 5).
-As the plug-in does, the body of an answer of any status is walked (the status is
-shown), and a body that ends before its announced length is walked as far as it came.
-
-Options:
-  --row N             catalogue row 1-45 (required)
-  --code C            stock rows 1-3: the stock code (default: none)
-  --address URL       fetch this address instead of the row's, still with the row's recipe
-  --overrides FILE    registry files of source overrides, as for explain: the row's
-                      address and recipe are those the plug-in holds after importing them
-  --proxy HOST:PORT   through this HTTP proxy (default: straight to the site)
-  --connect-to HOST:PORT   connect here whatever the address's host (a mirror, a test server)
-  --cacert FILE       https://: trust the CA certificates of this PEM file instead of
-                      the system's (a private CA); the checks stay on
-  --timeout S         seconds without data before the download fails (default 30); the
-                      connection itself may take 60 s
-  --save FILE         also write the body as it came to FILE, for find and explain
-  --kind, --ordinals, --cap, --column, --change, --no-change   override the row's recipe,
-                      as for explain
-  --json              one JSON document on standard output
-
-Exit status: 0 when a chunk's walk completes, 1 when none does, 2 bad usage (also a code
-whose address does not fit the plug-in's buffer), 3 bad row, 4 bad ordinal list, 5 an
---overrides or --cacert file unreadable, or an --overrides file malformed, or the --save
-file cannot be written, 6 the
-download failed (no connection, time-out, a TLS or certificate failure, more than 5
-redirects, a page over 64 MiB).
-)";
-
-constexpr const char* kCheckHelp = R"(usage: tickerlet-recipe check [--overrides FILE]... [--proxy HOST:PORT]
-                              [--connect-to HOST:PORT] [--cacert FILE] [--timeout S]
-                              [--code-jp C] [--code-us C] [--code-de C] [--json]
-
-The catalogue's health check: downloads the page of every row 1-45 as fetch does and
-walks it with the row's recipe. One line per row: the value and change it finds (the
-row is whole), or that the recipe completes in no chunk and where the walk got furthest,
-or that it cuts a text with no number's shape (digits, the separators . , ' and
-spaces, a sign in front, a % behind) (broken), or the download's failure (failed); a status outside 200-299 and a body cut
-short are shown, and the body walked all the same, as the plug-in walks it. Then a
-summary: "45 rows: 40 whole, 3 broken, 2 failed". The stock rows use the widest
-column's cap, 9.
-
-Options:
-  --overrides FILE    registry files of source overrides, as for explain: each row is
-                      downloaded and walked as the plug-in holds it after importing them
-                      (its line says so), or built in when it would not take the override
-  --proxy HOST:PORT, --connect-to HOST:PORT, --cacert FILE, --timeout S   as for fetch
-  --code-jp C         the stock code of row 1 (default 7203)
-  --code-us C         the stock code of row 2 (default MSFT)
-  --code-de C         the stock code of row 3 (default SIE)
-  --json              one JSON document on standard output
-
-Exit status: 0 when every row is whole, 1 when a row is broken and every download
-worked, 6 when a download failed, 2 bad usage, 5 an --overrides or --cacert file
-unreadable, or an --overrides file malformed.
-)";
-
-constexpr const char* kMendHelp = R"(usage: tickerlet-recipe mend --row N [--address URL] [--kind K] [--ordinals A,B,C,D,E]
-                             [--cap C] [--json]
-       tickerlet-recipe mend --row N --remove [--json]
-
-Prints on standard output a registry file that stores row N's source override, for
-"reg import FILE" on Windows or Wine, or a device's registry editor: the values
-SourceAddressN, SourceKindN, SourceOrdinalsN and SourceCapN under
-HKEY_CURRENT_USER\Software\Morvek\Tickerlet, those given here. The plug-in reads them
-at its next settings load and lays them over the built-in row, taking the override
-whole or not at all; pieces not given stay built in. The pieces are checked with the
-plug-in's own check before the file is printed, so that the file holds an override the
-plug-in takes. With --remove the file deletes all four values: the row is read built in
-again. Give at least one piece, or --remove.
-
-The file is ASCII with CRLF line ends: "Windows Registry Editor Version 5.00", a blank
-line, ; comments naming the row and what each value means, the key line, then one line
-per value ("SourceAddressN"="...", with \ and " escaped by a backslash;
-"SourceCapN"=dword:00000009; "SourceKindN"=- to delete).
-
-explain, fetch and check read such files with --overrides FILE, and the same syntax in
-general, as reg import reads it: ASCII, or UTF-16LE after its byte order mark; CRLF or
-LF; the header line (or REGEDIT4), blank lines, ; comments, [KEY] and [-KEY] lines,
-"Name"="text" (with \\ and \"), "Name"=dword:XXXXXXXX, "Name"=hex(N):bytes (lines
-continued with \), "Name"=-. Only the values of the key above count. A file that does
-not read so is refused (exit 5, "FILE:LINE: why"), and so is an override's text outside
-ASCII in an 8-bit file (the importer would read it in the machine's code page).
-
-Options:
-  --row N             catalogue row 1-45
-  --address URL       http:// or https://, in ASCII (percent-encode other characters);
-                      rows 1-3: the prefix the slot's code is appended to, at most 65
-                      characters; rows 4-45: the page's address, at most 199
-  --kind K            table (a "<table" tag) or trade (the text "Last T"); also 0 or 1.
-                      Written as "table" or "trade"
-  --ordinals A,B,C,D,E  anchor, value cell, value tag end, change cell, change tag end:
-                      each 1-100000, the change cell from 0, and on the rate rows 18-45
-                      (which read no change) the change tag end from 0 too
-  --cap C             rows 4-45: the most bytes kept of the value and the change, 1-9
-                      (rows 1-3 take their cap from the slot's "Column:" choice)
-  --remove            the file deletes the row's override
-  --json              one JSON document: the row, the values and the file's text
-
-Exit status: 0 the file was printed, 2 bad usage (no piece, --remove with a piece, a
-kind other than table or trade, a cap that is no whole number, an address outside
-ASCII or with control characters), 3 bad row, 4 bad ordinal list (not five whole
-numbers), 7 the plug-in would not take this override: the message names the value and
-why (an address that is not http:// or https:// or too long, an ordinal or cap out of
-range, a cap on a stock row).
-)";
-
-struct Failure {
-  int status;
-  std::string message;
-};
-
-[[noreturn]] void Fail(int status, const std::string& message) { throw Failure{status, message}; }
-
 void Out(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
-
-// The options of one command line: --name VALUE, --name=VALUE, flags, positionals.
-class Options {
- public:
-  Options(const std::vector<std::string>& args, size_t from) : args_(args), i_(from) {}
-
-  // The next option name ("--row"), or "" for a positional (then in positional()).
-  bool Next() {
-    if (i_ >= args_.size()) return false;
-    const std::string& a = args_[i_++];
-    inline_.reset();
-    if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
-      const size_t eq = a.find('=');
-      name_ = a.substr(0, eq);
-      if (eq != std::string::npos) inline_ = a.substr(eq + 1);
-    } else {
-      name_.clear();
-      positional_ = a;
-    }
-    return true;
-  }
-  const std::string& name() const { return name_; }
-  const std::string& positional() const { return positional_; }
-  std::string Value() {
-    if (inline_) return *inline_;
-    if (i_ >= args_.size()) Fail(kExitUsage, name_ + " needs a value");
-    return args_[i_++];
-  }
-  void NoValue() const {
-    if (inline_) Fail(kExitUsage, name_ + " takes no value");
-  }
-
- private:
-  const std::vector<std::string>& args_;
-  size_t i_;
-  std::string name_, positional_;
-  std::optional<std::string> inline_;
-};
-
-std::optional<int64_t> WholeNumber(std::string_view text) {
-  if (text.empty() || text.size() > 12) return std::nullopt;
-  size_t i = text[0] == '-' || text[0] == '+' ? 1 : 0;
-  if (i == text.size()) return std::nullopt;
-  int64_t value = 0;
-  for (; i < text.size(); ++i) {
-    if (text[i] < '0' || text[i] > '9') return std::nullopt;
-    value = value * 10 + (text[i] - '0');
-  }
-  return text[0] == '-' ? -value : value;
-}
-
-int ParseRow(const std::string& text, const char* option = "--row") {
-  const std::optional<int64_t> row = WholeNumber(text);
-  if (!row) Fail(kExitBadRow, std::string(option) + " takes a catalogue row from 1 to 45, not \"" + text + "\"");
-  if (*row == 0) Fail(kExitBadRow, "row 0 is \"No Display\": it fetches nothing; give a row from 1 to 45");
-  if (*row < 1 || *row >= kCatalogueRows)
-    Fail(kExitBadRow, "the catalogue has rows 0 to 45; give a row from 1 to 45, not " + text);
-  return static_cast<int>(*row);
-}
-
-std::array<int32_t, 5> ParseOrdinals(const std::string& text) {
-  std::array<int32_t, 5> ordinals{};
-  size_t start = 0, n = 0;
-  for (;;) {
-    const size_t comma = text.find(',', start);
-    const std::string_view item = std::string_view(text).substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    const std::optional<int64_t> value = WholeNumber(item);
-    if (n == 5 || !value || *value < INT32_MIN || *value > INT32_MAX)
-      Fail(kExitBadOrdinals, "--ordinals takes five whole numbers separated by commas (anchor, value cell, value tag end, "
-                             "change cell, change tag end), not \"" + text + "\"");
-    ordinals[n++] = static_cast<int32_t>(*value);
-    if (comma == std::string::npos) break;
-    start = comma + 1;
-  }
-  if (n != 5)
-    Fail(kExitBadOrdinals, "--ordinals takes five whole numbers, not " + std::to_string(n) + " (\"" + text + "\")");
-  return ordinals;
-}
-
-int32_t ParseInRange(const std::string& option, const std::string& text, int64_t lo, int64_t hi) {
-  const std::optional<int64_t> value = WholeNumber(text);
-  if (!value || *value < lo || *value > hi)
-    Fail(kExitUsage, option + " takes a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) +
-                         ", not \"" + text + "\"");
-  return static_cast<int32_t>(*value);
-}
-
-ScanKind ParseKindOption(const std::string& text) {
-  const std::optional<ScanKind> kind = ParseKind(text);
-  if (!kind) Fail(kExitUsage, "--kind takes table or trade (0 or 1), not \"" + text + "\"");
-  return *kind;
-}
-
-std::string ParseHostPort(const std::string& option, const std::string& text) {
-  if (!IsHostPort(text)) Fail(kExitUsage, option + " takes HOST:PORT, not \"" + text + "\"");
-  return text;
-}
-
-void Warn(const std::string& command, const std::string& text) {
-  std::fprintf(stderr, "tickerlet-recipe %s: %s\n", command.c_str(), text.c_str());
-}
-
-// Standard input is read at most once: as the page or as one --overrides file.
-void TakeStandardInput(const std::string& path, bool& taken) {
-  if (path != "-") return;
-  if (taken) Fail(kExitUsage, "standard input (-) can be read once: as the page or as one --overrides file");
-  taken = true;
-}
-
-std::string ReadBytes(const std::string& path, const std::string& what) {
-  std::FILE* f = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
-  if (!f) Fail(kExitUnreadable, "cannot read " + what + path + ": " + std::strerror(errno));
-  std::string bytes;
-  char buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
-  const bool failed = std::ferror(f) != 0;
-  const int error = errno;
-  if (f != stdin) std::fclose(f);
-  if (failed) Fail(kExitUnreadable, "cannot read " + what + path + ": " + std::strerror(error));
-  return bytes;
-}
-
-std::string ReadPage(const std::string& path) { return ReadBytes(path, ""); }
-
-// The --overrides files of a command line, and the rows in use after importing them.
-struct OverrideOptions {
-  std::vector<std::string> files;
-
-  bool Take(Options& o) {
-    if (o.name() != "--overrides") return false;
-    files.push_back(o.Value());
-    return true;
-  }
-
-  // Imports the files in order, then builds every row as the plug-in's settings load
-  // does; what the plug-in would pass over or not take goes to standard error.
-  RowsInUse Load(const std::string& command) const {
-    if (files.empty()) return RowsInUse();
-    SettingsKey key;
-    size_t strays = 0;
-    for (const std::string& file : files) {
-      const std::string name = file == "-" ? "standard input" : file;
-      if (const std::optional<std::string> error = key.Import(ReadBytes(file, "the overrides file "), name))
-        Fail(kExitUnreadable, "cannot read the overrides file " + *error);
-      for (; strays < key.strays().size(); ++strays)
-        Warn(command, "warning: " + name + ": the plug-in reads no value named \"" + key.strays()[strays] +
-                          "\" (it reads SourceAddressN, SourceKindN, SourceOrdinalsN and SourceCapN, N = 1 to 45)");
-    }
-    RowsInUse rows(key);
-    for (int row = 1; row < kCatalogueRows; ++row)
-      if (rows[row].Rejected())
-        Warn(command, "warning: the plug-in would not take row " + std::to_string(row) + "'s override: " + rows[row].problem +
-                          "; it keeps the row built in, and so does this walk");
-    return rows;
-  }
-};
-
-// The recipe options shared by explain and fetch.
-struct RecipeOptions {
-  std::optional<int> row;
-  std::optional<std::string> code;
-  std::optional<ScanKind> kind;
-  std::optional<std::array<int32_t, 5>> ordinals;
-  std::optional<int32_t> cap, column;
-  std::optional<bool> seeksChange;
-
-  bool Take(Options& o) {
-    const std::string& n = o.name();
-    if (n == "--row") row = ParseRow(o.Value());
-    else if (n == "--code") code = o.Value();
-    else if (n == "--kind") kind = ParseKindOption(o.Value());
-    else if (n == "--ordinals") ordinals = ParseOrdinals(o.Value());
-    else if (n == "--cap") cap = ParseInRange(n, o.Value(), 0, kMaxDigitCap);
-    else if (n == "--column") column = ParseInRange(n, o.Value(), 0, 3);
-    else if (n == "--change" || n == "--no-change") {
-      o.NoValue();
-      seeksChange = n == "--change";
-    } else {
-      return false;
-    }
-    return true;
-  }
-
-  void Validate() const {
-    if (cap && column) Fail(kExitUsage, "give --cap or --column, not both");
-    if (code && !row) Fail(kExitUsage, "--code goes with a stock row (--row 1 to 3)");
-    if (code && RowClassOf(*row) != RowClass::Stock)
-      Fail(kExitUsage, "--code is for the stock rows 1-3; row " + std::to_string(*row) + " has its own address");
-    if (!row && !ordinals) Fail(kExitUsage, "give --row N or --ordinals A,B,C,D,E");
-  }
-
-  // The row's recipe as the plug-in holds the row, with the options laid over it.
-  Recipe Resolve(const RowsInUse& rows) const {
-    Validate();
-    Recipe r = row ? RecipeOf(*row, rows[*row].source) : Recipe{};
-    if (kind) r.kind = *kind;
-    if (ordinals) std::copy(ordinals->begin(), ordinals->end(), r.ordinals);
-    if (cap) r.cap = *cap;
-    if (column) r.cap = CapOfColumn(*column);
-    if (seeksChange) r.seeksChange = *seeksChange;
-    return r;
-  }
-};
 
 std::string Quote(std::string_view bytes) { return "\"" + Escaped(bytes) + "\""; }
 
@@ -582,16 +123,6 @@ struct MendPieces {
 
   bool Any() const { return address || kind || ordinals || cap; }
 };
-
-std::string AddressPiece(const std::string& address) {
-  for (const unsigned char c : address) {
-    if (c >= 0x80)
-      Fail(kExitUsage, "--address must be ASCII, as a registry file for every importer holds it: percent-encode each "
-                       "other character's UTF-8 bytes (\"\xC3\xA9\" as %C3%A9), not \"" + Escaped(address) + "\"");
-    if (c < 0x20 || c == 0x7F) Fail(kExitUsage, "--address holds a control character: \"" + Escaped(address) + "\"");
-  }
-  return address;
-}
 
 // The values the registry stores for the pieces: texts as REG_SZ, the cap as REG_DWORD.
 MendValues ValuesOf(const MendPieces& p) {
@@ -848,23 +379,6 @@ int Find(const std::vector<std::string>& args, bool json) {
 
 // ---- fetch and check -----------------------------------------------------------------
 
-struct DownloadOptions {
-  FetchOptions fetch;
-  bool Take(Options& o) {
-    const std::string& n = o.name();
-    if (n == "--proxy") fetch.proxy = ParseHostPort(n, o.Value());
-    else if (n == "--connect-to") fetch.connectTo = ParseHostPort(n, o.Value());
-    else if (n == "--timeout") fetch.stallSeconds = ParseInRange(n, o.Value(), 1, 3600);
-    else if (n == "--cacert") fetch.caFile = o.Value();
-    else return false;
-    return true;
-  }
-  // A CA file that cannot be read is the command line's fault, before any download.
-  void CheckFiles() const {
-    if (fetch.caFile) ReadBytes(*fetch.caFile, "the CA file ");
-  }
-};
-
 bool GoodStatus(long status) { return status >= 200 && status <= 299; }
 
 // What became of the answer's body, beyond its status: "" for a whole body.
@@ -903,13 +417,6 @@ std::string RequestText(const FetchResult& f, const FetchOptions& options) {
     if (f.cut) out += CutText(f) + "\n";
   }
   return out;
-}
-
-std::string CheckAddress(const std::string& address, const char* what) {
-  const std::optional<AddressParts> parts = SplitAddress(address);
-  if (!parts || (parts->scheme != "http" && parts->scheme != "https"))
-    Fail(kExitUsage, std::string(what) + " takes an http:// address or an https:// one, not \"" + address + "\"");
-  return address;
 }
 
 // Writes a downloaded body to a file, byte for byte.
@@ -1088,15 +595,6 @@ int Check(const std::vector<std::string>& args, bool json) {
   return failed ? kExitDownload : broken ? kExitNegative : kExitDone;
 }
 
-const char* HelpOf(const std::string& command) {
-  if (command == "explain") return kExplainHelp;
-  if (command == "find") return kFindHelp;
-  if (command == "fetch") return kFetchHelp;
-  if (command == "check") return kCheckHelp;
-  if (command == "mend") return kMendHelp;
-  return nullptr;
-}
-
 }  // namespace
 
 int RunTool(const std::vector<std::string>& args) {
@@ -1106,7 +604,7 @@ int RunTool(const std::vector<std::string>& args) {
   try {
     if (command.empty()) Fail(kExitUsage, "give a command: explain, find, fetch, check or mend");
     if (command == "--help" || command == "-h" || command == "help") {
-      const char* help = args.size() > 1 ? HelpOf(args[1]) : kMainHelp;
+      const char* help = args.size() > 1 ? HelpOf(args[1]) : MainHelp();
       if (!help) Fail(kExitUsage, "no command \"" + args[1] + "\"");
       Out(help);
       return kExitDone;

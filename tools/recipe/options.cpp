@@ -1,0 +1,227 @@
+// tickerlet-recipe's option parsing: the option reader, the checks of option values and
+// the shared option groups.
+#include "options.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "cli.h"
+#include "model/catalogue.h"
+#include "model/decimal.h"
+#include "page_text.h"
+#include "retrieval/scan_walk.h"
+
+namespace recipe {
+
+namespace {
+
+// A whole number of at most 12 characters: digits, a sign in front at most. The sign is
+// taken so that a negative row or ordinal is refused with the message about its range.
+std::optional<int64_t> WholeNumber(std::string_view text) {
+  if (text.size() > 12) return std::nullopt;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) text.remove_prefix(1);
+  const std::optional<int64_t> value = ParseDecimal(text, 0, INT64_MAX);
+  if (!value) return std::nullopt;
+  return negative ? -*value : *value;
+}
+
+}  // namespace
+
+[[noreturn]] void Fail(int status, const std::string& message) { throw Failure{status, message}; }
+
+bool Options::Next() {
+  if (i_ >= args_.size()) return false;
+  const std::string& a = args_[i_++];
+  inline_.reset();
+  if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
+    const size_t eq = a.find('=');
+    name_ = a.substr(0, eq);
+    if (eq != std::string::npos) inline_ = a.substr(eq + 1);
+  } else {
+    name_.clear();
+    positional_ = a;
+  }
+  return true;
+}
+
+std::string Options::Value() {
+  if (inline_) return *inline_;
+  if (i_ >= args_.size()) Fail(kExitUsage, name_ + " needs a value");
+  return args_[i_++];
+}
+
+void Options::NoValue() const {
+  if (inline_) Fail(kExitUsage, name_ + " takes no value");
+}
+
+int ParseRow(const std::string& text, const char* option) {
+  const std::optional<int64_t> row = WholeNumber(text);
+  if (!row) Fail(kExitBadRow, std::string(option) + " takes a catalogue row from 1 to 45, not \"" + text + "\"");
+  if (*row == 0) Fail(kExitBadRow, "row 0 is \"No Display\": it fetches nothing; give a row from 1 to 45");
+  if (*row < 1 || *row >= kCatalogueRows)
+    Fail(kExitBadRow, "the catalogue has rows 0 to 45; give a row from 1 to 45, not " + text);
+  return static_cast<int>(*row);
+}
+
+std::array<int32_t, 5> ParseOrdinals(const std::string& text) {
+  std::array<int32_t, 5> ordinals{};
+  size_t start = 0, n = 0;
+  for (;;) {
+    const size_t comma = text.find(',', start);
+    const std::string_view item = std::string_view(text).substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    const std::optional<int64_t> value = WholeNumber(item);
+    if (n == 5 || !value || *value < INT32_MIN || *value > INT32_MAX)
+      Fail(kExitBadOrdinals, "--ordinals takes five whole numbers separated by commas (anchor, value cell, value tag end, "
+                             "change cell, change tag end), not \"" + text + "\"");
+    ordinals[n++] = static_cast<int32_t>(*value);
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  if (n != 5)
+    Fail(kExitBadOrdinals, "--ordinals takes five whole numbers, not " + std::to_string(n) + " (\"" + text + "\")");
+  return ordinals;
+}
+
+int32_t ParseInRange(const std::string& option, const std::string& text, int64_t lo, int64_t hi) {
+  const std::optional<int64_t> value = WholeNumber(text);
+  if (!value || *value < lo || *value > hi)
+    Fail(kExitUsage, option + " takes a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) +
+                         ", not \"" + text + "\"");
+  return static_cast<int32_t>(*value);
+}
+
+ScanKind ParseKindOption(const std::string& text) {
+  const std::optional<ScanKind> kind = ParseKind(text);
+  if (!kind) Fail(kExitUsage, "--kind takes table or trade (0 or 1), not \"" + text + "\"");
+  return *kind;
+}
+
+std::string ParseHostPort(const std::string& option, const std::string& text) {
+  if (!IsHostPort(text)) Fail(kExitUsage, option + " takes HOST:PORT, not \"" + text + "\"");
+  return text;
+}
+
+std::string AddressPiece(const std::string& address) {
+  for (const unsigned char c : address) {
+    if (c >= 0x80)
+      Fail(kExitUsage, "--address must be ASCII, as a registry file for every importer holds it: percent-encode each "
+                       "other character's UTF-8 bytes (\"\xC3\xA9\" as %C3%A9), not \"" + Escaped(address) + "\"");
+    if (c < 0x20 || c == 0x7F) Fail(kExitUsage, "--address holds a control character: \"" + Escaped(address) + "\"");
+  }
+  return address;
+}
+
+std::string CheckAddress(const std::string& address, const char* what) {
+  const std::optional<AddressParts> parts = SplitAddress(address);
+  if (!parts || (parts->scheme != "http" && parts->scheme != "https"))
+    Fail(kExitUsage, std::string(what) + " takes an http:// address or an https:// one, not \"" + address + "\"");
+  return address;
+}
+
+void Warn(const std::string& command, const std::string& text) {
+  std::fprintf(stderr, "tickerlet-recipe %s: %s\n", command.c_str(), text.c_str());
+}
+
+void TakeStandardInput(const std::string& path, bool& taken) {
+  if (path != "-") return;
+  if (taken) Fail(kExitUsage, "standard input (-) can be read once: as the page or as one --overrides file");
+  taken = true;
+}
+
+std::string ReadBytes(const std::string& path, const std::string& what) {
+  std::FILE* f = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
+  if (!f) Fail(kExitUnreadable, "cannot read " + what + path + ": " + std::strerror(errno));
+  std::string bytes;
+  char buffer[65536];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+  const bool failed = std::ferror(f) != 0;
+  const int error = errno;
+  if (f != stdin) std::fclose(f);
+  if (failed) Fail(kExitUnreadable, "cannot read " + what + path + ": " + std::strerror(error));
+  return bytes;
+}
+
+std::string ReadPage(const std::string& path) { return ReadBytes(path, ""); }
+
+bool OverrideOptions::Take(Options& o) {
+  if (o.name() != "--overrides") return false;
+  files.push_back(o.Value());
+  return true;
+}
+
+RowsInUse OverrideOptions::Load(const std::string& command) const {
+  if (files.empty()) return RowsInUse();
+  SettingsKey key;
+  size_t strays = 0;
+  for (const std::string& file : files) {
+    const std::string name = file == "-" ? "standard input" : file;
+    if (const std::optional<std::string> error = key.Import(ReadBytes(file, "the overrides file "), name))
+      Fail(kExitUnreadable, "cannot read the overrides file " + *error);
+    for (; strays < key.strays().size(); ++strays)
+      Warn(command, "warning: " + name + ": the plug-in reads no value named \"" + key.strays()[strays] +
+                        "\" (it reads SourceAddressN, SourceKindN, SourceOrdinalsN and SourceCapN, N = 1 to 45)");
+  }
+  RowsInUse rows(key);
+  for (int row = 1; row < kCatalogueRows; ++row)
+    if (rows[row].Rejected())
+      Warn(command, "warning: the plug-in would not take row " + std::to_string(row) + "'s override: " + rows[row].problem +
+                        "; it keeps the row built in, and so does this walk");
+  return rows;
+}
+
+bool RecipeOptions::Take(Options& o) {
+  const std::string& n = o.name();
+  if (n == "--row") row = ParseRow(o.Value());
+  else if (n == "--code") code = o.Value();
+  else if (n == "--kind") kind = ParseKindOption(o.Value());
+  else if (n == "--ordinals") ordinals = ParseOrdinals(o.Value());
+  else if (n == "--cap") cap = ParseInRange(n, o.Value(), 0, kMaxDigitCap);
+  else if (n == "--column") column = ParseInRange(n, o.Value(), 0, 3);
+  else if (n == "--change" || n == "--no-change") {
+    o.NoValue();
+    seeksChange = n == "--change";
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void RecipeOptions::Validate() const {
+  if (cap && column) Fail(kExitUsage, "give --cap or --column, not both");
+  if (code && !row) Fail(kExitUsage, "--code goes with a stock row (--row 1 to 3)");
+  if (code && RowClassOf(*row) != RowClass::Stock)
+    Fail(kExitUsage, "--code is for the stock rows 1-3; row " + std::to_string(*row) + " has its own address");
+  if (!row && !ordinals) Fail(kExitUsage, "give --row N or --ordinals A,B,C,D,E");
+}
+
+Recipe RecipeOptions::Resolve(const RowsInUse& rows) const {
+  Validate();
+  Recipe r = row ? RecipeOf(*row, rows[*row].source) : Recipe{};
+  if (kind) r.kind = *kind;
+  if (ordinals) std::copy(ordinals->begin(), ordinals->end(), r.ordinals);
+  if (cap) r.cap = *cap;
+  if (column) r.cap = CapOfColumn(*column);
+  if (seeksChange) r.seeksChange = *seeksChange;
+  return r;
+}
+
+bool DownloadOptions::Take(Options& o) {
+  const std::string& n = o.name();
+  if (n == "--proxy") fetch.proxy = ParseHostPort(n, o.Value());
+  else if (n == "--connect-to") fetch.connectTo = ParseHostPort(n, o.Value());
+  else if (n == "--timeout") fetch.stallSeconds = ParseInRange(n, o.Value(), 1, 3600);
+  else if (n == "--cacert") fetch.caFile = o.Value();
+  else return false;
+  return true;
+}
+
+void DownloadOptions::CheckFiles() const {
+  if (fetch.caFile) ReadBytes(*fetch.caFile, "the CA file ");
+}
+
+}  // namespace recipe
