@@ -311,6 +311,7 @@ struct QuoteServer::Impl {
   std::atomic<int> tlsPort{-1};
   std::atomic<bool> stopping{false};
   std::atomic<bool> running{false};
+  std::atomic<int> waiting{0};  // requests being held or delayed now
   std::mutex waitMutex;
   std::condition_variable waitSignal;
   std::mutex logMutex;
@@ -420,6 +421,7 @@ struct QuoteServer::Impl {
   // Reads nothing more and answers nothing: waits for the client to go, the time limit
   // or the server's stop, then shuts the socket so that no answer can follow.
   void Hold(const httplib::Request& req, const Faults& faults, bool tls) {
+    ++waiting;
     const auto start = Clock::now();
     const int fd = ConnectionSocket(req.local_port, req.remote_port);
     const char* end = "time limit";
@@ -434,6 +436,7 @@ struct QuoteServer::Impl {
       }
     }
     if (fd >= 0) shutdown(fd, SHUT_RDWR);
+    --waiting;
     const auto held = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
     Log(req.method, req.target, "-", 0, faults.names + " (held " + std::to_string(held) + " ms, " + end + ")", tls);
   }
@@ -495,7 +498,11 @@ struct QuoteServer::Impl {
       Hold(req, faults, tls);
       return;
     }
-    if (faults.delayMs > 0) Wait(std::chrono::milliseconds(faults.delayMs));
+    if (faults.delayMs > 0) {
+      ++waiting;
+      Wait(std::chrono::milliseconds(faults.delayMs));
+      --waiting;
+    }
     const int64_t minute = Minute();
     std::shared_ptr<Body> body;
     if (faults.repeatCount) {
@@ -601,6 +608,8 @@ void QuoteServer::Run() {
   if (tls.joinable()) tls.join();
   s.running = false;
 }
+
+int QuoteServer::Waiting() const { return impl_->waiting; }
 
 void QuoteServer::Stop() {
   Impl& s = *impl_;

@@ -80,6 +80,8 @@ class QuoteServer {
   // Serves both listeners until Stop. Ignores SIGPIPE: a client may go while its answer
   // is written.
   void Run();
+  // How many requests are being held (never-answer) or delayed now.
+  int Waiting() const;
   // From any thread: stops accepting, ends delayed and held requests early, and makes
   // Run return once the requests in progress are done.
   void Stop();

@@ -319,7 +319,7 @@ TEST_F(ServerTest, NeverAnswerHoldsConnectionsWhileOthersAreServed) {
       const auto res = ClientOf(port(), 2)->Get("/_fault/never-answer" + kLeading);
       if (!res && res.error() == httplib::Error::Read) ++unanswered;
     });
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(server_->AwaitWaiting(8)) << "the eight clients are not all held";
   for (int i = 0; i < 3; ++i) {
     const auto res = ClientOf(port())->Get(kLeading);
     ASSERT_TRUE(res);
@@ -347,7 +347,7 @@ TEST(HoldTest, StopEndsHeldAndDelayedRequests) {
   std::vector<std::thread> clients;
   for (const char* fault : {"/_fault/never-answer", "/_fault/delay/600000"})
     clients.emplace_back([port = server->port(), fault] { ClientOf(port, 60)->Get(fault + kLeading); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(server->AwaitWaiting(2)) << "the two clients are not both waiting";
   const auto start = std::chrono::steady_clock::now();
   server.reset();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -46,6 +47,11 @@ class RunningServer {
   }
   int port() const { return port_; }
   int tlsPort() const { return tlsPort_; }  // -1 without a TLS listener
+  // Waits up to 10 s until n requests are held or delayed; whether they are.
+  bool AwaitWaiting(int n) const {
+    for (int i = 0; i < 1000 && server_.Waiting() < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return server_.Waiting() >= n;
+  }
   const std::optional<std::string>& tlsProblem() const { return tls_; }
   void Stop() { server_.Stop(); }
 
