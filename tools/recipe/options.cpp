@@ -205,7 +205,7 @@ Recipe RecipeOptions::Resolve(const RowsInUse& rows) const {
   if (kind) r.kind = *kind;
   if (ordinals) std::copy(ordinals->begin(), ordinals->end(), r.ordinals);
   if (cap) r.cap = *cap;
-  if (column) r.cap = CapOfColumn(*column);
+  if (column) r.cap = DigitCapForColumn(*column);
   if (seeksChange) r.seeksChange = *seeksChange;
   return r;
 }

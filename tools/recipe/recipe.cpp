@@ -30,8 +30,6 @@ std::optional<ScanKind> ParseKind(std::string_view text) {
   return std::nullopt;
 }
 
-int32_t CapOfColumn(int32_t column) { return DigitCapForColumn(column); }
-
 Recipe RowRecipe(int row) { return RecipeOf(row, kBuiltInCatalogue[CatalogueRowNumber(row)]); }
 
 Recipe RecipeOf(int row, const QuoteSource& source) {
@@ -42,7 +40,7 @@ Recipe RecipeOf(int row, const QuoteSource& source) {
   r.ordinals[2] = source.valueTagEndOrdinal;
   r.ordinals[3] = source.changeCellOrdinal;
   r.ordinals[4] = source.changeTagEndOrdinal;
-  r.cap = RowClassOf(row) == RowClass::Stock ? CapOfColumn(3) : source.digitCap;
+  r.cap = RowClassOf(row) == RowClass::Stock ? DigitCapForColumn(3) : source.digitCap;
   r.seeksChange = RowSeeksChange(row);
   return r;
 }

@@ -29,9 +29,6 @@ const char* KindName(ScanKind kind);
 // "table", "trade", "0" or "1"; nothing for any other text.
 std::optional<ScanKind> ParseKind(std::string_view text);
 
-// The cap of the plug-in's "Column:" choice 0-3 for a stock row: 6, 7, 8, 9.
-int32_t CapOfColumn(int32_t column);
-
 // Row 1-45 as the plug-in reads it from source, its record in use (built in, or with a
 // taken override): the stock rows 1-3 with the cap of the widest column (9), since
 // their catalogue cap is set per refresh.
