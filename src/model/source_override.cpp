@@ -143,7 +143,8 @@ OverrideCheck LoadSourceRow(int32_t row, const StoredValue (&stored)[kOverridePi
     return check;
   }
   // The built-in recipe first; the stock rows keep the cap that the last refresh set.
-  const QuoteSource& builtIn = kBuiltInCatalogue[row];
+  QuoteSource builtIn;
+  FillBuiltInRow(row, builtIn);
   for (int i = 0; i < kLongTextCapacity; ++i) inUse.url[i] = builtIn.url[i];
   inUse.scanKind = builtIn.scanKind;
   inUse.anchorOrdinal = builtIn.anchorOrdinal;

@@ -1,24 +1,34 @@
 // The one block of global state, its initial contents and the source option labels.
 #include "model/state.h"
 
+#include <cstring>
+
 #include "model/catalogue.h"
 #include "model/catalogue_table.h"
 
+// Zero-initialised storage: the file carries none of it.
+PluginState g;
+
 namespace {
 
-constexpr PluginState MakeInitialState() {
-  PluginState s{};
-  for (int row = 0; row < kCatalogueRows; ++row) s.SourceCatalogue[row] = kBuiltInCatalogue[row];
-  for (int i = 0; i < kFontSizeCount; ++i) s.FontSizeTable[i] = 5 + i;
-  s.slotCount = kSlotCapacity;
-  return s;
+// What the block holds beyond zero when the module is loaded.
+void FillInitialState() {
+  for (int row = 0; row < kCatalogueRows; ++row) FillBuiltInRow(row, g.SourceCatalogue[row]);
+  for (int i = 0; i < kFontSizeCount; ++i) g.FontSizeTable[i] = 5 + i;
+  g.slotCount = kSlotCapacity;
 }
+
+// Runs when the module is loaded: in the DLL before DllMain, in a program before main.
+struct InitialStateFill {
+  InitialStateFill() { FillInitialState(); }
+} initialStateFill;
 
 }  // namespace
 
-constinit PluginState g = MakeInitialState();
-
-void ResetPluginState() { g = MakeInitialState(); }
+void ResetPluginState() {
+  std::memset(&g, 0, sizeof g);
+  FillInitialState();
+}
 
 const char16_t* const kSourceOptionLabels[kCatalogueRows] = {
     u"No Display",

@@ -79,9 +79,11 @@ struct ItemLayout {
 };
 
 // The whole of the plug-in's state: allocated statically, shared by the item window,
-// the options dialog and the refresh, on the host's one user-interface thread.
+// the options dialog and the refresh, on the host's one user-interface thread. It is
+// zero-initialised storage; the catalogue rows, the font sizes and slotCount are
+// written into it when the module is loaded, from the compact built-in table.
 struct PluginState {
-  QuoteSource SourceCatalogue[kCatalogueRows];  // built-in; only digitCap of rows 1-3 changes
+  QuoteSource SourceCatalogue[kCatalogueRows];  // rows in use: built-in, any overrides laid over
   int32_t FontSizeTable[kFontSizeCount];        // font sizes in pixels, 5 to 12
   int32_t slotCount;                            // 10, never changed
   int32_t sourceIndex[kSlotCapacity];           // catalogue row of each slot; 0: "No Display"
@@ -108,5 +110,5 @@ struct PluginState {
 extern PluginState g;
 
 // Puts the block back into the state the DLL is loaded with: everything zero but the
-// catalogue, the font sizes and slotCount.
+// catalogue (the built-in rows), the font sizes and slotCount.
 void ResetPluginState();

@@ -1,9 +1,11 @@
 // The built-in catalogue, the option labels, the row classes and the initial state.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "model/catalogue.h"
+#include "model/catalogue_table.h"
 #include "support/state_fixture.h"
 
 namespace {
@@ -138,6 +140,22 @@ TEST_F(CatalogueTest, RowClassesAndDigitCaps) {
     int32_t columnChoice, cap;
   } caps[] = {{0, 6}, {1, 7}, {2, 8}, {3, 9}, {-1, 9}, {4, 9}, {1 << 30, 9}};
   for (const auto& c : caps) EXPECT_EQ(DigitCapForColumn(c.columnChoice), c.cap) << c.columnChoice;
+}
+
+// A built-in row is written whole, whatever the record held before, and the rows in use
+// start as exactly those records, byte for byte.
+TEST_F(CatalogueTest, BuiltInRowsAreWrittenWhole) {
+  for (int row = 0; row < kCatalogueRows; ++row) {
+    SCOPED_TRACE("row " + std::to_string(row));
+    QuoteSource dirty;
+    std::memset(&dirty, 0x5A, sizeof dirty);
+    FillBuiltInRow(row, dirty);
+    const QuoteSource clean = BuiltInRow(row);
+    EXPECT_EQ(std::memcmp(&dirty, &clean, sizeof clean), 0);
+    EXPECT_EQ(std::memcmp(&g.SourceCatalogue[row], &clean, sizeof clean), 0);
+  }
+  const QuoteSource outside = BuiltInRow(46);
+  EXPECT_EQ(std::memcmp(&outside, &g.SourceCatalogue[0], sizeof outside), 0);
 }
 
 TEST_F(CatalogueTest, InitialStateIsAFirstStart) {

@@ -121,12 +121,12 @@ TEST_P(RejectedOverrideTest, RowKeepsItsBuiltInRecipe) {
   s.pieces[OverrideOrdinals] = Sz(u"9,9,9,9,9");
   if (c.row > 3) s.pieces[OverrideCap] = Dword(3);
   s.pieces[c.piece] = c.stored;
-  QuoteSource inUse = kBuiltInCatalogue[c.row];
+  QuoteSource inUse = BuiltInRow(c.row);
   const OverrideCheck check = Load(c.row, s, inUse);
   EXPECT_EQ(check.problem, c.problem) << OverrideProblemText(check.problem);
   EXPECT_EQ(check.piece, c.piece);
   EXPECT_TRUE(check.stored);
-  EXPECT_TRUE(SameRecipe(inUse, kBuiltInCatalogue[c.row]));
+  EXPECT_TRUE(SameRecipe(inUse, BuiltInRow(c.row)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RejectedOverrideTest, ::testing::ValuesIn(kRejected), NamedCase());
@@ -140,7 +140,7 @@ TEST_F(SourceOverrideTest, ValidPiecesReplaceOnlyTheirFields) {
     QuoteSource expected;
   };
   auto with = [](int32_t row, auto change) {
-    QuoteSource r = kBuiltInCatalogue[row];
+    QuoteSource r = BuiltInRow(row);
     change(r);
     return r;
   };
@@ -179,7 +179,7 @@ TEST_F(SourceOverrideTest, ValidPiecesReplaceOnlyTheirFields) {
   }
   for (const Case& c : cases) {
     SCOPED_TRACE("row " + std::to_string(c.row));
-    QuoteSource inUse = kBuiltInCatalogue[c.row];
+    QuoteSource inUse = BuiltInRow(c.row);
     const OverrideCheck check = Load(c.row, c.stored, inUse);
     EXPECT_EQ(check.problem, OverrideProblem::None) << OverrideProblemText(check.problem);
     EXPECT_TRUE(check.stored);
@@ -190,7 +190,7 @@ TEST_F(SourceOverrideTest, ValidPiecesReplaceOnlyTheirFields) {
 // Loading again with less stored gives back the built-in fields; a stock row keeps the
 // cap that its last refresh set.
 TEST_F(SourceOverrideTest, EachLoadStartsFromTheBuiltInRow) {
-  QuoteSource inUse = kBuiltInCatalogue[3];
+  QuoteSource inUse = BuiltInRow(3);
   inUse.digitCap = 8;
   Stored s;
   s.pieces[OverrideOrdinals] = Sz(u"1,2,3,4,5");
@@ -201,29 +201,29 @@ TEST_F(SourceOverrideTest, EachLoadStartsFromTheBuiltInRow) {
   const OverrideCheck check = Load(3, Stored{}, inUse);
   EXPECT_EQ(check.problem, OverrideProblem::None);
   EXPECT_FALSE(check.stored);
-  QuoteSource expected = kBuiltInCatalogue[3];
+  QuoteSource expected = BuiltInRow(3);
   expected.digitCap = 8;
   EXPECT_TRUE(SameRecipe(inUse, expected));
 
   // The same for a row whose cap was mended.
-  QuoteSource index = kBuiltInCatalogue[10];
+  QuoteSource index = BuiltInRow(10);
   Stored cap;
   cap.pieces[OverrideCap] = Dword(4);
   ASSERT_EQ(Load(10, cap, index).problem, OverrideProblem::None);
   ASSERT_EQ(index.digitCap, 4);
   Load(10, Stored{}, index);
-  EXPECT_TRUE(SameRecipe(index, kBuiltInCatalogue[10]));
+  EXPECT_TRUE(SameRecipe(index, BuiltInRow(10)));
 }
 
 TEST_F(SourceOverrideTest, UnreadableValueAndBadRowAreRejected) {
   Stored s;
   s.pieces[OverrideKind] = Sz(u"trade");
   s.unreadable[OverrideOrdinals] = true;
-  QuoteSource inUse = kBuiltInCatalogue[20];
+  QuoteSource inUse = BuiltInRow(20);
   const OverrideCheck check = Load(20, s, inUse);
   EXPECT_EQ(check.problem, OverrideProblem::WrongSize);
   EXPECT_EQ(check.piece, OverrideOrdinals);
-  EXPECT_TRUE(SameRecipe(inUse, kBuiltInCatalogue[20]));
+  EXPECT_TRUE(SameRecipe(inUse, BuiltInRow(20)));
 
   for (int32_t row : {0, 46, -1}) {
     QuoteSource untouched{};

@@ -509,14 +509,14 @@ TEST_F(OverrideTest, LoadTakesAValidOverrideAndDeletingItGivesBackTheBuiltInRow)
   StoreMend(2, L"http://stocks.example/q?code=", L"table", L"6,2,2,12,2", 0);
 
   LoadSettings();
-  QuoteSource index = kBuiltInCatalogue[16];
+  QuoteSource index = BuiltInRow(16);
   SetField(index.url, u"https://quotes.example/ftse?x=1");
   index.scanKind = TradeLabelAnchor;
   index.anchorOrdinal = 3, index.valueCellOrdinal = 1, index.valueTagEndOrdinal = 4;
   index.changeCellOrdinal = 0, index.changeTagEndOrdinal = 2;
   index.digitCap = 5;
   EXPECT_EQ(Recipe(g.SourceCatalogue[16]), Recipe(index));
-  QuoteSource stock = kBuiltInCatalogue[2];
+  QuoteSource stock = BuiltInRow(2);
   SetField(stock.url, u"http://stocks.example/q?code=");
   stock.scanKind = TableAnchor;
   stock.anchorOrdinal = 6, stock.valueCellOrdinal = 2, stock.valueTagEndOrdinal = 2;
@@ -524,7 +524,7 @@ TEST_F(OverrideTest, LoadTakesAValidOverrideAndDeletingItGivesBackTheBuiltInRow)
   EXPECT_EQ(Recipe(g.SourceCatalogue[2]), Recipe(stock));
   for (int row = 1; row < kCatalogueRows; ++row) {
     if (row == 2 || row == 16) continue;
-    EXPECT_EQ(Recipe(g.SourceCatalogue[row]), Recipe(kBuiltInCatalogue[row])) << row;
+    EXPECT_EQ(Recipe(g.SourceCatalogue[row]), Recipe(BuiltInRow(row))) << row;
   }
   ExpectFields(described);  // the described values read as before
 
@@ -537,11 +537,12 @@ TEST_F(OverrideTest, LoadTakesAValidOverrideAndDeletingItGivesBackTheBuiltInRow)
     DeleteValue(HKEY_CURRENT_USER, kKey, Name(stem, 16).c_str());
   DeleteValue(HKEY_CURRENT_USER, kKey, L"SourceOrdinals2");
   LoadSettings();
-  EXPECT_EQ(Recipe(g.SourceCatalogue[16]), Recipe(kBuiltInCatalogue[16]));
-  stock.anchorOrdinal = kBuiltInCatalogue[2].anchorOrdinal, stock.valueCellOrdinal = kBuiltInCatalogue[2].valueCellOrdinal;
-  stock.valueTagEndOrdinal = kBuiltInCatalogue[2].valueTagEndOrdinal;
-  stock.changeCellOrdinal = kBuiltInCatalogue[2].changeCellOrdinal;
-  stock.changeTagEndOrdinal = kBuiltInCatalogue[2].changeTagEndOrdinal;
+  EXPECT_EQ(Recipe(g.SourceCatalogue[16]), Recipe(BuiltInRow(16)));
+  const QuoteSource builtInStock = BuiltInRow(2);
+  stock.anchorOrdinal = builtInStock.anchorOrdinal, stock.valueCellOrdinal = builtInStock.valueCellOrdinal;
+  stock.valueTagEndOrdinal = builtInStock.valueTagEndOrdinal;
+  stock.changeCellOrdinal = builtInStock.changeCellOrdinal;
+  stock.changeTagEndOrdinal = builtInStock.changeTagEndOrdinal;
   EXPECT_EQ(Recipe(g.SourceCatalogue[2]), Recipe(stock)) << "the address and kind stay";
 }
 
@@ -572,7 +573,7 @@ TEST_F(OverrideTest, AnyBadPieceLeavesTheWholeRowBuiltIn) {
     WriteExact(c.value, c.type, c.bytes);
     g.SourceCatalogue[20].anchorOrdinal = -7;  // what the last load left is replaced too
     LoadSettings();
-    EXPECT_EQ(Recipe(g.SourceCatalogue[20]), Recipe(kBuiltInCatalogue[20]));
+    EXPECT_EQ(Recipe(g.SourceCatalogue[20]), Recipe(BuiltInRow(20)));
     EXPECT_EQ(Utf8(FieldText(g.SourceCatalogue[21].url)), "https://other.example/");
     EXPECT_EQ(g.SourceCatalogue[21].digitCap, 9);
   }

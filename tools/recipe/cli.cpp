@@ -246,7 +246,7 @@ int FindMend(int row, const FindQuery& q, const FindResult& r, const std::option
     notes.push_back("The cap is the slot's \"Column:\" choice (0-3: caps 6-9); caps " + caps + " cut these texts exactly.");
   } else {
     // The row's own cap when it cuts the texts exactly, else the nearest that does.
-    const int32_t own = kBuiltInCatalogue[row].digitCap;
+    const int32_t own = BuiltInRow(row).digitCap;
     pieces.cap = static_cast<uint32_t>(std::clamp(own, best.recipe.cap, best.capMax));
     notes.push_back("Caps " + caps + " cut these texts exactly; the row's own cap is " + std::to_string(own) + ".");
   }

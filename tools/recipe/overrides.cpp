@@ -348,7 +348,8 @@ std::string Crlf(const std::string& line) { return line + "\r\n"; }
 // The title for a comment line: ASCII, other characters as \uXXXX.
 std::string AsciiTitle(int row) {
   std::string out;
-  for (const char16_t* p = kBuiltInCatalogue[row].title; *p; ++p) {
+  const QuoteSource builtIn = BuiltInRow(row);
+  for (const char16_t* p = builtIn.title; *p; ++p) {
     if (*p >= 0x20 && *p < 0x7F) {
       out += static_cast<char>(*p);
     } else {
@@ -507,7 +508,7 @@ std::string RowInUse::PieceList() const {
 
 RowInUse CheckRow(int row, const StoredValue (&stored)[kOverridePieceCount]) {
   RowInUse r;
-  r.source = kBuiltInCatalogue[CatalogueRowNumber(row)];
+  r.source = BuiltInRow(CatalogueRowNumber(row));
   for (int p = 0; p < kOverridePieceCount; ++p) r.stored[p] = stored[p].state != StoredValue::Absent;
   r.check = LoadSourceRow(row, stored, r.source);
   if (r.Rejected()) {
@@ -519,7 +520,7 @@ RowInUse CheckRow(int row, const StoredValue (&stored)[kOverridePieceCount]) {
 }
 
 RowsInUse::RowsInUse() : rows_(kCatalogueRows) {
-  for (int row = 0; row < kCatalogueRows; ++row) rows_[static_cast<size_t>(row)].source = kBuiltInCatalogue[row];
+  for (int row = 0; row < kCatalogueRows; ++row) rows_[static_cast<size_t>(row)].source = BuiltInRow(row);
 }
 
 RowsInUse::RowsInUse(const SettingsKey& key) : RowsInUse() {

@@ -30,7 +30,7 @@ std::optional<ScanKind> ParseKind(std::string_view text) {
   return std::nullopt;
 }
 
-Recipe RowRecipe(int row) { return RecipeOf(row, kBuiltInCatalogue[CatalogueRowNumber(row)]); }
+Recipe RowRecipe(int row) { return RecipeOf(row, BuiltInRow(CatalogueRowNumber(row))); }
 
 Recipe RecipeOf(int row, const QuoteSource& source) {
   Recipe r;
@@ -45,12 +45,12 @@ Recipe RecipeOf(int row, const QuoteSource& source) {
   return r;
 }
 
-std::string RowTitle(int row) { return Utf8Of(kBuiltInCatalogue[CatalogueRowNumber(row)].title); }
+std::string RowTitle(int row) { return Utf8Of(BuiltInRow(CatalogueRowNumber(row)).title); }
 
 std::string RowLabel(int row) { return Utf8Of(kSourceOptionLabels[CatalogueRowNumber(row)]); }
 
 std::optional<std::string> RowAddress(int row, std::string_view codeUtf8) {
-  return AddressOf(row, kBuiltInCatalogue[CatalogueRowNumber(row)], codeUtf8);
+  return AddressOf(row, BuiltInRow(CatalogueRowNumber(row)), codeUtf8);
 }
 
 std::optional<std::string> AddressOf(int row, const QuoteSource& source, std::string_view codeUtf8) {

@@ -92,7 +92,8 @@ TEST(MendTest, PrintsTheFileThatRemovesARowsOverride) {
   const RowsInUse rows(key);
   const RowInUse& row = rows[5];
   EXPECT_FALSE(row.check.stored);
-  EXPECT_EQ(std::memcmp(&row.source, &kBuiltInCatalogue[5], sizeof(QuoteSource)), 0);
+  const QuoteSource builtIn = BuiltInRow(5);
+  EXPECT_EQ(std::memcmp(&row.source, &builtIn, sizeof(QuoteSource)), 0);
 }
 
 TEST(MendTest, RefusesWhatThePluginWouldNotTakeAndSaysWhy) {
@@ -181,7 +182,7 @@ TEST(MendTest, EveryFileReadsBackAsTheRowLoadSourceRowBuildsFromThePieces) {
     if (!c.ordinals.empty()) give(OverrideOrdinals, "--ordinals", c.ordinals, kRegistryText, TextBytes(c.ordinals));
     if (c.cap) give(OverrideCap, "--cap", std::to_string(c.cap), kRegistryNumber, NumberBytes(static_cast<uint32_t>(c.cap)));
     SCOPED_TRACE(Joined(args));
-    QuoteSource expected = kBuiltInCatalogue[c.row];
+    QuoteSource expected = BuiltInRow(c.row);
     ASSERT_EQ(LoadSourceRow(c.row, stored, expected).problem, OverrideProblem::None);
 
     const Outcome mend = Tool(args);
@@ -265,7 +266,7 @@ TEST(OverridesFileTest, ReadsTheSyntaxRegImportReads) {
   const RowsInUse rows(key);
   EXPECT_EQ(rows[4].source.scanKind, TradeLabelAnchor);
   EXPECT_EQ(rows[4].source.digitCap, 7);
-  EXPECT_EQ(rows[4].source.anchorOrdinal, kBuiltInCatalogue[4].anchorOrdinal);
+  EXPECT_EQ(rows[4].source.anchorOrdinal, BuiltInRow(4).anchorOrdinal);
 
   // Deleting the key, or one above it, deletes every value read so far; REGEDIT4 files
   // are read too.
