@@ -4,9 +4,15 @@
 add_link_options(-static)
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
 
+# The plug-in loads into the shell's own process, so its code is built for size: -Os,
+# and a section per function so that the DLL's link drops what nothing calls. Not
+# -fdata-sections: with it this gcc puts zero-initialised objects into .data$ sections,
+# and the state block's zeros would be carried in the file instead of in .bss.
+set(TICKERLET_PLUGIN_CODE $<$<NOT:$<CONFIG:Debug>>:-Os> -ffunction-sections)
+
 add_library(tickerlet_core STATIC ${TICKERLET_CORE_SOURCES})
 target_include_directories(tickerlet_core PUBLIC ${PROJECT_SOURCE_DIR}/src)
-target_compile_options(tickerlet_core PRIVATE ${TICKERLET_WARNINGS})
+target_compile_options(tickerlet_core PRIVATE ${TICKERLET_WARNINGS} ${TICKERLET_PLUGIN_CODE})
 
 # The Win32 side of the plug-in: registry, WinINet, windows and dialogs.
 set(TICKERLET_PLUGIN_SOURCES
@@ -24,15 +30,32 @@ set(TICKERLET_PLUGIN_SOURCES
 )
 add_library(tickerlet_plugin STATIC ${TICKERLET_PLUGIN_SOURCES})
 target_link_libraries(tickerlet_plugin PUBLIC tickerlet_core wininet gdi32 user32 comctl32)
-target_compile_options(tickerlet_plugin PRIVATE ${TICKERLET_WARNINGS})
+target_compile_options(tickerlet_plugin PRIVATE ${TICKERLET_WARNINGS} ${TICKERLET_PLUGIN_CODE})
 
 add_library(tickerlet SHARED
   src/resources/tickerlet.rc
   src/resources/tickerlet.def
   src/today/dll_main.cpp
 )
-target_link_libraries(tickerlet PRIVATE tickerlet_plugin)
+# WinINet through a delay-load table: it loads at the first download, not when the host
+# loads the item (its load is a few milliseconds of the host's start under Wine). The
+# table comes before -lwininet on the link line, so that it takes every call it lists.
+set(wininet_delay ${CMAKE_BINARY_DIR}/libwininet_delay.a)
+add_custom_command(OUTPUT ${wininet_delay}
+  COMMAND ${CMAKE_DLLTOOL} --input-def ${PROJECT_SOURCE_DIR}/cmake/wininet-delay.def
+    --dllname wininet.dll --output-delaylib ${wininet_delay}
+  DEPENDS ${PROJECT_SOURCE_DIR}/cmake/wininet-delay.def)
+add_custom_target(wininet_delay DEPENDS ${wininet_delay})
+add_dependencies(tickerlet wininet_delay)
+target_link_libraries(tickerlet PRIVATE tickerlet_plugin ${wininet_delay})
 set_target_properties(tickerlet PROPERTIES PREFIX "" OUTPUT_NAME tickerlet)
+target_compile_options(tickerlet PRIVATE ${TICKERLET_PLUGIN_CODE})
+# The DLL in the build tree is the one shipped: stripped, unused sections dropped.
+# The tests link the same code into executables that keep their symbols.
+target_link_options(tickerlet PRIVATE -Wl,--gc-sections $<$<NOT:$<CONFIG:Debug>>:-s>)
+# At most 64 KiB stripped, and no zero-filled buffers in .data.
+add_test(NAME dll_footprint COMMAND ${PROJECT_SOURCE_DIR}/tests/support/check-footprint
+  $<TARGET_FILE:tickerlet> ${CMAKE_STRIP} ${CMAKE_OBJDUMP} ${CMAKE_BINARY_DIR}/footprint)
 
 # Every gtest executable runs under Wine through the emulator; the cleanup test stops
 # the persistent wineserver that the emulator started once all of them have run.
