@@ -1,8 +1,14 @@
 // The baseline for the host's start-up figure: a bare Win32 program that opens one
-// 240 x 320 window, paints a line of text once and exits.
+// 240 x 320 window and paints a line of text. Under today_bench it then sets the
+// first-paint event and runs until the bench closes the window; alone it exits after
+// its first paint.
 #include <windows.h>
 
+#include "first_paint.h"
+
 namespace {
+
+HANDLE firstPaint;  // set after each paint; only the first one counts
 
 LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
@@ -11,9 +17,13 @@ LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       HDC dc = BeginPaint(window, &ps);
       TextOutW(dc, 4, 4, L"Tuesday", 7);
       EndPaint(window, &ps);
-      PostQuitMessage(0);
+      if (firstPaint) SetEvent(firstPaint);
+      else PostQuitMessage(0);
       return 0;
     }
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
     default:
       return DefWindowProcW(window, message, wParam, lParam);
   }
@@ -22,6 +32,7 @@ LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 int main() {
+  firstPaint = OpenEventW(EVENT_MODIFY_STATE, FALSE, kFirstPaintEvent);
   WNDCLASSW wc = {};
   wc.lpfnWndProc = Proc;
   wc.hInstance = GetModuleHandleW(nullptr);
