@@ -19,6 +19,24 @@ void OverrideValueName(char16_t (&name)[kOverrideNameCapacity], OverridePiece pi
   name[i] = 0;
 }
 
+int32_t OverrideRowOfName(const char16_t* name) {
+  for (const char16_t* stem : kOverrideStems) {
+    int i = 0;
+    for (; stem[i]; ++i) {
+      const char16_t c = name[i] >= u'A' && name[i] <= u'Z' ? static_cast<char16_t>(name[i] + 32) : name[i];
+      const char16_t s = stem[i] >= u'A' && stem[i] <= u'Z' ? static_cast<char16_t>(stem[i] + 32) : stem[i];
+      if (c != s) break;
+    }
+    if (stem[i]) continue;
+    // One or two digits, no leading zero: the names OverrideValueName makes.
+    const char16_t* digits = name + i;
+    int32_t row = 0, count = 0;
+    for (; digits[count] >= u'0' && digits[count] <= u'9' && count < 3; ++count) row = row * 10 + (digits[count] - u'0');
+    if (digits[count] == 0 && count >= 1 && count <= 2 && digits[0] != u'0' && row < kCatalogueRows) return row;
+  }
+  return 0;
+}
+
 namespace {
 
 constexpr int kTextMaxUnits = kLongTextCapacity;  // with the terminator

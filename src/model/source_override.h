@@ -44,6 +44,9 @@ constexpr uint32_t kOverrideValueMaxBytes = kLongTextCapacity * 2;
 
 // The value name of one piece of row's override: the stem and the row in decimal.
 void OverrideValueName(char16_t (&name)[kOverrideNameCapacity], OverridePiece piece, int32_t row);
+// The row (1-45) whose override piece a value name names, as the registry matches names
+// (letters in any case), or 0 for any other name.
+int32_t OverrideRowOfName(const char16_t* name);
 
 // One stored value as read from the registry (or from a registry file).
 struct StoredValue {

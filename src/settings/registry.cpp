@@ -76,15 +76,33 @@ void ReadOverridePiece(HKEY key, OverridePiece piece, int32_t row, BYTE (&buffer
                                                    : StoredValue::Unreadable;
 }
 
+// Which rows have a value named for a piece of their override: one pass over the key's
+// value names, so that rows with none are not asked for four values each.
+void RowsWithOverrides(HKEY key, bool (&stored)[kCatalogueRows]) {
+  for (DWORD index = 0; index < 100000; ++index) {
+    char16_t name[kOverrideNameCapacity];
+    DWORD length = kOverrideNameCapacity;
+    const LONG status = RegEnumValueW(key, index, Wide(name), &length, nullptr, nullptr, nullptr, nullptr);
+    if (status == ERROR_NO_MORE_ITEMS) break;
+    if (status == ERROR_SUCCESS) stored[OverrideRowOfName(name)] = true;  // longer names are no piece's
+  }
+}
+
 // The rows in use: each row 1-45 built in, or with its stored override when that is
 // valid whole.
 void LoadSourceOverrides(HKEY key) {
+  bool stored[kCatalogueRows] = {};
+  RowsWithOverrides(key, stored);
   BYTE buffers[kOverridePieceCount][kOverrideValueMaxBytes];
   for (int32_t row = 1; row < kCatalogueRows; ++row) {
-    StoredValue stored[kOverridePieceCount];
-    for (int piece = 0; piece < kOverridePieceCount; ++piece)
-      ReadOverridePiece(key, static_cast<OverridePiece>(piece), row, buffers[piece], &stored[piece]);
-    LoadSourceRow(row, stored, g.SourceCatalogue[row]);
+    StoredValue pieces[kOverridePieceCount] = {};
+    for (int piece = 0; piece < kOverridePieceCount; ++piece) {
+      if (stored[row])
+        ReadOverridePiece(key, static_cast<OverridePiece>(piece), row, buffers[piece], &pieces[piece]);
+      else
+        pieces[piece].state = StoredValue::Absent;
+    }
+    LoadSourceRow(row, pieces, g.SourceCatalogue[row]);
   }
 }
 

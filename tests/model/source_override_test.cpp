@@ -233,6 +233,19 @@ TEST_F(SourceOverrideTest, UnreadableValueAndBadRowAreRejected) {
   }
 }
 
+TEST_F(SourceOverrideTest, RowsOfValueNames) {
+  const struct {
+    const char16_t* name;
+    int32_t row;
+  } cases[] = {
+      {u"SourceAddress1", 1}, {u"SourceKind45", 45}, {u"sourceordinals17", 17}, {u"SOURCECAP9", 9},
+      {u"SourceCap46", 0},    {u"SourceCap0", 0},    {u"SourceCap07", 0},       {u"SourceCap100", 0},
+      {u"SourceCap", 0},      {u"SourceCap1x", 0},   {u"SourceColour3", 0},     {u"Key1", 0},
+      {u"", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(OverrideRowOfName(c.name), c.row) << Utf8(c.name);
+}
+
 TEST_F(SourceOverrideTest, ValueNames) {
   char16_t name[kOverrideNameCapacity];
   const struct {
