@@ -139,16 +139,11 @@ bool ReadPng(const std::wstring& path, Image* image, std::wstring* error) {
   return true;
 }
 
-bool CaptureClientArea(HWND window, Image* image, std::wstring* error) {
-  RECT client;
-  GetClientRect(window, &client);
-  const int width = client.right, height = client.bottom;
-  if (width <= 0 || height <= 0) {
-    *error = L"the window has no client area to capture";
-    return false;
-  }
-  // A cache DC without DCX_CLIPCHILDREN: the item windows are part of the picture.
-  HDC source = GetDCEx(window, nullptr, DCX_CACHE);
+namespace {
+
+// Copies width x height pixels from source's origin; releases source.
+bool CaptureFromDc(HWND window, HDC source, int width, int height, Image* image,
+                   std::wstring* error) {
   BITMAPINFO info = {};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
   info.bmiHeader.biWidth = width;
@@ -179,6 +174,31 @@ bool CaptureClientArea(HWND window, Image* image, std::wstring* error) {
   if (bitmap) DeleteObject(bitmap);
   ReleaseDC(window, source);
   return copied;
+}
+
+}  // namespace
+
+bool CaptureClientArea(HWND window, Image* image, std::wstring* error) {
+  RECT client;
+  GetClientRect(window, &client);
+  if (client.right <= 0 || client.bottom <= 0) {
+    *error = L"the window has no client area to capture";
+    return false;
+  }
+  // A cache DC without DCX_CLIPCHILDREN: the item windows are part of the picture.
+  return CaptureFromDc(window, GetDCEx(window, nullptr, DCX_CACHE), client.right, client.bottom,
+                       image, error);
+}
+
+bool CaptureWholeWindow(HWND window, Image* image, std::wstring* error) {
+  RECT r;
+  GetWindowRect(window, &r);
+  if (r.right <= r.left || r.bottom <= r.top) {
+    *error = L"the window has no area to capture";
+    return false;
+  }
+  return CaptureFromDc(window, GetDCEx(window, nullptr, DCX_CACHE | DCX_WINDOW), r.right - r.left,
+                       r.bottom - r.top, image, error);
 }
 
 ImageDifference CompareImages(const Image& a, const Image& b, const RECT& region, int tolerance) {

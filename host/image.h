@@ -35,6 +35,8 @@ bool ReadPng(const std::wstring& path, Image* image, std::wstring* error);
 // visible and on screen. Seen under Wine 8: works under Xvfb, and with the null
 // display driver too (the window surface keeps the pixels).
 bool CaptureClientArea(HWND window, Image* image, std::wstring* error);
+// The same for the whole window: its frame and title bar too.
+bool CaptureWholeWindow(HWND window, Image* image, std::wstring* error);
 
 struct ImageDifference {
   long count = 0;        // pixels that differ by more than the tolerance

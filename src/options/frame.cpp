@@ -75,15 +75,13 @@ void ShowPage(int tab) {
   UpdateWindow(frame.pageWindows[tab]);
 }
 
-// The pages, made last, lie above the tab strip and the OK button and as tall as the
-// screen would cover both; the two are raised above the pages, and the pages clipped
-// by them, so that the tabs and OK stay in sight and reachable.
-void KeepControlsAbovePages(HWND dialog) {
+// The pages, made last, lie above the tab strip and as tall as the screen would cover
+// it; it is raised above the pages, and the pages clipped by it, so that the tabs stay in
+// sight and reachable. (The OK button is in the title bar, above them all.)
+void KeepTabsAbovePages() {
   for (HWND page : frame.pageWindows)
     SetWindowLongW(page, GWL_STYLE, GetWindowLongW(page, GWL_STYLE) | WS_CLIPSIBLINGS);
-  const HWND controls[] = {frame.tabControl, GetDlgItem(dialog, IDOK)};
-  for (HWND control : controls)
-    if (control) SetWindowPos(control, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  SetWindowPos(frame.tabControl, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 void OnInitDialog(HWND dialog) {
@@ -108,7 +106,7 @@ void OnInitDialog(HWND dialog) {
   if (g.lineCount == 0) LoadSettings();
   for (int tab = 0; tab < kPageCount; ++tab)
     frame.pageWindows[tab] = CreatePage(dialog, kPages[tab]);
-  KeepControlsAbovePages(dialog);
+  KeepTabsAbovePages();
   // Read again; the pages keep what they were filled with.
   LoadSettings();
   ShowPage(kGeneralTab);

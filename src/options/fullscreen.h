@@ -17,6 +17,14 @@ struct SHINITDLGINFO {
 };
 
 // Full screen: the dialog takes its owner's window rectangle, or the work area when it
-// has no owner. Done button: a small "OK" push button with id IDOK at the top right of
-// the client area, above every other child. FALSE when the record names no window.
+// has no owner. Done button: "OK" in the dialog's title bar, left of its close box,
+// where it covers none of the dialog's controls; a tap on it sends WM_COMMAND with IDOK
+// (and BN_CLICKED). A dialog without a caption gets none. FALSE when the record names
+// no window.
 BOOL SHInitDialog(SHINITDLGINFO* info);
+
+// What the dialog answers to WM_NCHITTEST over its done button.
+constexpr LRESULT kDoneButtonHitTest = HTOBJECT;
+
+// The done button's rectangle in screen coordinates; FALSE when the dialog has none.
+BOOL GetDoneButtonRect(HWND dialog, RECT* onScreen);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "model/catalogue.h"
+#include "options/fullscreen.h"
 #include "options/options_driver.h"
 #include "today/item.h"
 
@@ -75,35 +76,73 @@ TEST_F(FrameTest, CoversItsOwnerWithTwelveTabsAndShowsTheGeneralPage) {
           << "tab " << tab << ": " << r.left << "," << r.top << " " << r.right << "x" << r.bottom;
     }
 
-    // The OK button: top right of the client area, above every page.
-    HWND ok = GetDlgItem(dialog, IDOK);
-    ASSERT_TRUE(ok);
-    EXPECT_EQ(ClassOf(ok), L"Button");
-    EXPECT_EQ(Text(ok), L"OK");
-    EXPECT_TRUE(IsWindowVisible(ok));
-    RECT client;
+    // The OK button: in the title bar at its right, left of the close box; no window.
+    EXPECT_FALSE(GetDlgItem(dialog, IDOK));
+    RECT ok, window, client;
+    ASSERT_TRUE(GetDoneButtonRect(dialog, &ok));
+    GetWindowRect(dialog, &window);
     GetClientRect(dialog, &client);
-    const RECT r = RectIn(dialog, ok);
-    EXPECT_GE(r.top, 0);
-    EXPECT_LE(r.right, client.right);
-    EXPECT_LT(r.top, client.bottom / 8) << "at the top";
-    EXPECT_GT(r.left, client.right / 2) << "at the right";
-    EXPECT_EQ(GetWindow(dialog, GW_CHILD), ok) << "first in z-order";
+    MapWindowPoints(dialog, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    EXPECT_GE(ok.top, window.top);
+    EXPECT_LE(ok.bottom, client.top) << "above the client area";
+    EXPECT_GT(ok.left, (window.left + window.right) / 2) << "at the right";
+    const POINT centre = {(ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2};
+    EXPECT_EQ(SendMessageW(dialog, WM_NCHITTEST, 0, MAKELPARAM(centre.x, centre.y)), kDoneButtonHitTest);
+    const POINT closeBox = {ok.right + GetSystemMetrics(SM_CXSIZE) / 2 + 2, centre.y};
+    EXPECT_EQ(SendMessageW(dialog, WM_NCHITTEST, 0, MAKELPARAM(closeBox.x, closeBox.y)), HTCLOSE)
+        << "the close box stays beside it";
 
-    // The tab strip and OK stay in sight and reachable: above the pages, which are
-    // clipped by them, although the pages are as tall as the screen.
-    const HWND controls[] = {strip, ok};
-    for (HWND control : controls) {
-      const RECT c = RectIn(dialog, control);
-      const POINT centre = {(c.left + c.right) / 2, (c.top + c.bottom) / 2};
-      EXPECT_EQ(ChildWindowFromPointEx(dialog, centre, CWP_SKIPINVISIBLE), control) << ClassOf(control);
-    }
+    // The tab strip stays in sight and reachable: above the pages, which are clipped by
+    // it, although the pages are as tall as the screen.
+    const RECT c = RectIn(dialog, strip);
+    const POINT middle = {(c.left + c.right) / 2, (c.top + c.bottom) / 2};
+    EXPECT_EQ(ChildWindowFromPointEx(dialog, middle, CWP_SKIPINVISIBLE), strip);
     for (int tab = 0; tab < kTabCount; ++tab)
       EXPECT_TRUE(GetWindowLongW(PageOfTab(dialog, tab), GWL_STYLE) & WS_CLIPSIBLINGS) << "tab " << tab;
     SendMessageW(dialog, WM_CLOSE, 0, 0);
   });
   EXPECT_EQ(result, 0);
   EXPECT_TRUE(IsWindowEnabled(host_.window())) << "the owner is enabled again";
+}
+
+TEST_F(FrameTest, OkCoversNoControlOfAnyPage) {
+  // The device's screen, and the null display driver's.
+  const SIZE screens[] = {{240, 320}, {1024, 768}};
+  for (const SIZE& size : screens) {
+    SCOPED_TRACE(testing::Message() << "screen " << size.cx << "x" << size.cy);
+    HWND owner = CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 0, 0, size.cx, size.cy,
+                                 nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(owner);
+    RunOptionsDialog(owner, [&](HWND dialog) {
+      RECT ok;
+      ASSERT_TRUE(GetDoneButtonRect(dialog, &ok));
+      for (int tab = 0; tab < kTabCount; ++tab) {
+        ChangeTab(dialog, tab);
+        struct Check {
+          RECT ok;
+          int tab;
+          int visible;
+        } check = {ok, tab, 0};
+        EnumChildWindows(
+            dialog,
+            [](HWND control, LPARAM lParam) -> BOOL {
+              auto* c = reinterpret_cast<Check*>(lParam);
+              if (!IsWindowVisible(control)) return TRUE;
+              ++c->visible;
+              RECT r, overlap;
+              GetWindowRect(control, &r);
+              EXPECT_FALSE(IntersectRect(&overlap, &r, &c->ok))
+                  << "tab " << c->tab << ": " << ClassOf(control) << " " << GetDlgCtrlID(control)
+                  << " at " << r.left << "," << r.top << "-" << r.right << "," << r.bottom;
+              return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&check));
+        EXPECT_GT(check.visible, 3) << "tab " << tab << ": the page, its controls, the tab strip";
+      }
+      SendMessageW(dialog, WM_CLOSE, 0, 0);
+    });
+    DestroyWindow(owner);
+  }
 }
 
 TEST_F(FrameTest, OkAtOnceCommitsTheGeneralPageAsShownAndSavesEverything) {
@@ -121,8 +160,7 @@ TEST_F(FrameTest, OkAtOnceCommitsTheGeneralPageAsShownAndSavesEverything) {
   const INT_PTR result = Run([&](HWND dialog) {
     EXPECT_EQ(Selection(PageOfTab(dialog, kAboutTab), kFontSizeList), 3) << "filled from memory";
     EXPECT_EQ(g.settings.fontSizeIndex, 5) << "then the key was read again";
-    // The OK button, tapped.
-    SendDlgItemMessageW(dialog, IDOK, BM_CLICK, 0, 0);
+    TapDoneButton(dialog);
   });
   EXPECT_EQ(result, 0);
   EXPECT_EQ(g.settings.fontSizeIndex, 3) << "the list as shown";
@@ -240,7 +278,7 @@ TEST_P(OkTest, CommitsThePageShownAndSaves) {
     SetChecked(page, kEnableBox, true);
     Choose(page, kStartList, 3);
     if (c.tapButton)
-      SendDlgItemMessageW(dialog, IDOK, BM_CLICK, 0, 0);
+      TapDoneButton(dialog);
     else
       Command(dialog, c.wParam);
   });

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "options/frame.h"
+#include "options/fullscreen.h"
 #include "options/pages.h"
 
 const ItemControls kItemControls[10] = {
@@ -116,6 +117,17 @@ void TapTab(HWND dialog, int tab) {
   const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
   SendMessageW(strip, WM_LBUTTONDOWN, MK_LBUTTON, at);
   SendMessageW(strip, WM_LBUTTONUP, 0, at);
+}
+
+void TapDoneButton(HWND dialog) {
+  RECT r = {};
+  ASSERT_TRUE(GetDoneButtonRect(dialog, &r)) << "the dialog has no OK button";
+  POINT at = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  const LRESULT hit = SendMessageW(dialog, WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y));
+  ASSERT_EQ(hit, kDoneButtonHitTest) << "what is at the OK button's centre";
+  SendMessageW(dialog, WM_NCLBUTTONDOWN, static_cast<WPARAM>(hit), MAKELPARAM(at.x, at.y));
+  ScreenToClient(dialog, &at);  // the mouse is captured: the release comes in client terms
+  SendMessageW(dialog, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
 }
 
 int SelectedTab(HWND dialog) {

@@ -53,6 +53,8 @@ void ChangeTab(HWND dialog, int tab);
 // A tap with the mouse on the tab's caption in the tab strip.
 void TapTab(HWND dialog, int tab);
 int SelectedTab(HWND dialog);
+// A tap with the mouse on the OK button in the title bar: press and release at its centre.
+void TapDoneButton(HWND dialog);
 
 // Lists, edits and boxes of a page, through the window's messages.
 int Selection(HWND page, int list);
