@@ -1,6 +1,10 @@
 // todayhost's command line: the options, their parsing, the usage text.
 #include "command_line.h"
 
+#include <cstring>
+
+#include "version.h"
+
 namespace {
 
 constexpr LONG kMaxScreenSide = 4096;
@@ -46,8 +50,9 @@ bool ParseArguments(const std::vector<std::wstring>& args, HostOptions* options,
   bool screenGiven = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::wstring& option = args[i];
-    if (option == L"--help" || option == L"-h" || option == L"/?") {
-      options->command = HostCommand::Help;
+    if (option == L"--help" || option == L"-h" || option == L"/?" || option == L"--version") {
+      *options = HostOptions();
+      options->command = option == L"--version" ? HostCommand::Version : HostCommand::Help;
       return true;
     }
     if (option == L"--list") {
@@ -104,7 +109,7 @@ bool ParseArguments(const std::vector<std::wstring>& args, HostOptions* options,
 
 const wchar_t* UsageText() {
   return L"usage: todayhost [--screen WxH] [--tap NAME] [--options NAME] [--snapshot FILE.png]\n"
-         L"       todayhost --register DLL | --unregister NAME | --list | --help\n"
+         L"       todayhost --register DLL | --unregister NAME | --list | --help | --version\n"
          L"\n"
          L"Shows a Today screen that loads the Today item plug-ins listed under\n"
          L"HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Today\\Items, stacked by Order.\n"
@@ -126,10 +131,28 @@ const wchar_t* UsageText() {
          L"  --unregister NAME  deletes the item entry NAME\n"
          L"  --list             prints one line per item entry in Order:\n"
          L"                     NAME<tab>DLL<tab>ENABLED<tab>ORDER\n"
+         L"  --version          prints todayhost's version\n"
+         L"\n"
+         L"One Today screen runs at a time in a Wine prefix (on Windows, in a session).\n"
+         L"While one runs, --tap NAME and --options NAME ask it to tap the item or to open\n"
+         L"its options (--screen is then ignored) and exit at once: 0 when it accepted, 1\n"
+         L"with its reason when it refused. A second screen is not started: without\n"
+         L"--tap or --options, and with --snapshot, todayhost says so and exits 1.\n"
+         L"TODAYHOST_INSTANCE=NAME (letters, digits, '.', '-', '_') keeps screens apart\n"
+         L"instead, one per name, e.g. for tests that share a prefix.\n"
          L"\n"
          L"Exit codes: 0 done; 1 failed (a missing or unusable DLL, an unknown item, an\n"
-         L"item that failed to load in --snapshot mode, a snapshot not written); 2 bad\n"
-         L"arguments.\n";
+         L"item that failed to load in --snapshot mode, a snapshot not written, a request\n"
+         L"that the running screen refused); 2 bad arguments.\n";
+}
+
+std::wstring VersionText() {
+  const char* version = TICKERLET_VERSION;
+  return L"todayhost " + std::wstring(version, version + strlen(version)) + L"\n";
+}
+
+std::wstring UsageErrorText(const std::wstring& reason) {
+  return L"todayhost: " + reason + L"\nTry 'todayhost --help'.\n";
 }
 
 std::wstring ArgumentsTail(const wchar_t* commandLine) {

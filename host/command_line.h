@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-// What one run of todayhost does. Show is the Today screen itself; a later command
-// that runs an item's options dialog joins this list.
-enum class HostCommand { Show, Register, Unregister, List, Help };
+// What one run of todayhost does. Show is the Today screen itself (or, while one runs in
+// this prefix, a request to it).
+enum class HostCommand { Show, Register, Unregister, List, Help, Version };
 
 struct HostOptions {
   HostCommand command = HostCommand::Show;
@@ -28,6 +28,12 @@ bool ParseArguments(const std::vector<std::wstring>& args, HostOptions* options,
 bool ParseScreenSize(const std::wstring& text, SIZE* size);
 
 const wchar_t* UsageText();
+
+// "todayhost VERSION".
+std::wstring VersionText();
+
+// What a usage error prints: the reason and where the usage is, two lines.
+std::wstring UsageErrorText(const std::wstring& reason);
 
 // The arguments of a raw command line, as typed, after the program name.
 std::wstring ArgumentsTail(const wchar_t* commandLine);

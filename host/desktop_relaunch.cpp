@@ -14,6 +14,8 @@
 namespace {
 
 constexpr wchar_t kMarkerVariable[] = L"TODAYHOST_LAUNCHER";  // the launcher's process id
+// Set for a rerun in a fresh desktop: it does not retry once more.
+constexpr wchar_t kFreshVariable[] = L"TODAYHOST_FRESH_DESKTOP";
 // After explorer returns, how long a rerun may still take to report.
 constexpr DWORD kLateReportMs = 15000;
 // After the rerun ends, how long to let its desktop close (about 1 s, seen), so that
@@ -48,6 +50,18 @@ bool NeedsDesktopRelaunch(bool underWine, bool nullDriver, bool relaunched, SIZE
   return metrics.cx != requested.cx || metrics.cy != requested.cy;
 }
 
+std::wstring DesktopName(SIZE screen) {
+  return L"todayhost-" + std::to_wstring(screen.cx) + L"x" + std::to_wstring(screen.cy);
+}
+
+std::wstring FreshDesktopName(SIZE screen) {
+  return DesktopName(screen) + L"-" + std::to_wstring(GetCurrentProcessId());
+}
+
+bool ShouldRetryInFreshDesktop(bool underWine) {
+  return underWine && !GetEnvironmentVariableW(kFreshVariable, nullptr, 0);
+}
+
 bool ReportToLauncher() {
   wchar_t value[16] = {};
   if (!GetEnvironmentVariableW(kMarkerVariable, value, static_cast<DWORD>(std::size(value))))
@@ -72,7 +86,8 @@ bool ReportToLauncher() {
   return true;
 }
 
-int RelaunchInDesktop(SIZE screen, const std::wstring& arguments, std::wstring* error) {
+int RelaunchInDesktop(SIZE screen, const std::wstring& desktop, bool fresh,
+                      const std::wstring& arguments, std::wstring* error) {
   const DWORD self = GetCurrentProcessId();
   HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
                                       sizeof(uint64_t), HandoverName(self).c_str());
@@ -81,9 +96,10 @@ int RelaunchInDesktop(SIZE screen, const std::wstring& arguments, std::wstring* 
   wchar_t program[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, program, MAX_PATH);
   const std::wstring size = std::to_wstring(screen.cx) + L"x" + std::to_wstring(screen.cy);
-  std::wstring command = L"explorer.exe /desktop=todayhost-" + size + L"," + size + L" \"" +
-                         program + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
+  std::wstring command = L"explorer.exe /desktop=" + desktop + L"," + size + L" \"" + program +
+                        L"\"" + (arguments.empty() ? L"" : L" " + arguments);
   SetEnvironmentVariableW(kMarkerVariable, std::to_wstring(self).c_str());
+  if (fresh) SetEnvironmentVariableW(kFreshVariable, L"1");
 
   int exitCode = 1;
   STARTUPINFOW startup = {};
@@ -115,6 +131,7 @@ int RelaunchInDesktop(SIZE screen, const std::wstring& arguments, std::wstring* 
     CloseHandle(explorer.hProcess);
   }
   SetEnvironmentVariableW(kMarkerVariable, nullptr);
+  if (fresh) SetEnvironmentVariableW(kFreshVariable, nullptr);
   if (view) UnmapViewOfFile(view);
   if (mapping) CloseHandle(mapping);
   if (ready) CloseHandle(ready);

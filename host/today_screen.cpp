@@ -215,26 +215,65 @@ void TodayScreen::ReloadItems() {
   Poll();
 }
 
-bool TodayScreen::RunOptions(const std::wstring& name, std::wstring* error) {
+const HostedItem* TodayScreen::OptionsItem(const std::wstring& name, DLGPROC* procedure,
+                                           LPCDLGTEMPLATEW* templ, std::wstring* error) const {
   const HostedItem* item = FindItem(name);
   if (!item) {
     *error = L"no item named '" + name + L"' is on the screen";
-    return false;
+    return nullptr;
   }
-  auto procedure = reinterpret_cast<DLGPROC>(reinterpret_cast<void*>(
+  *procedure = reinterpret_cast<DLGPROC>(reinterpret_cast<void*>(
       GetProcAddress(item->module, MAKEINTRESOURCEA(kOrdinalCustomItemOptions))));
   HRSRC resource = FindResourceW(item->module, MAKEINTRESOURCEW(500), reinterpret_cast<LPCWSTR>(RT_DIALOG));
   HGLOBAL loaded = resource ? LoadResource(item->module, resource) : nullptr;
-  auto templ = static_cast<LPCDLGTEMPLATEW>(loaded ? LockResource(loaded) : nullptr);
-  if (!procedure || !templ) {
+  *templ = static_cast<LPCDLGTEMPLATEW>(loaded ? LockResource(loaded) : nullptr);
+  if (!*procedure || !*templ) {
     *error = L"item '" + name + L"' has no options dialog (ordinal 241 and dialog 500)";
-    return false;
+    return nullptr;
   }
+  return item;
+}
+
+bool TodayScreen::RunOptions(const std::wstring& name, std::wstring* error) {
+  DLGPROC procedure = nullptr;
+  LPCDLGTEMPLATEW templ = nullptr;
+  const HostedItem* item = OptionsItem(name, &procedure, &templ, error);
+  if (!item) return false;
   if (onOptionsShown_) SetTimer(window_, kOptionsShownTimerId, 200, nullptr);
+  optionsOpen_ = true;
   DialogBoxIndirectParamW(item->module, templ, window_, procedure, 0);
+  optionsOpen_ = false;
   KillTimer(window_, kOptionsShownTimerId);
   ReloadItems();
   return true;
+}
+
+void TodayScreen::OnRequest(ScreenRequestCall* call) {
+  const std::wstring& name = call->request.item;
+  if (call->request.kind == RequestKind::Tap) {
+    call->accepted = Tap(name);
+    if (!call->accepted) {
+      call->reason = L"no item named '" + name + L"' is on the screen";
+      return;
+    }
+    Poll();
+    return;
+  }
+  DLGPROC procedure = nullptr;
+  LPCDLGTEMPLATEW templ = nullptr;
+  if (optionsOpen_ || !requestedOptions_.empty()) {
+    call->reason = L"an options dialog is open on the Today screen already";
+  } else if (menuOpen_) {
+    call->reason = L"the Settings menu is open on the Today screen";
+  } else if (OptionsItem(name, &procedure, &templ, &call->reason)) {
+    // Run from the message loop, after the answer has gone: the dialog is modal.
+    requestedOptions_ = name;
+    call->accepted = PostMessageW(window_, kRunRequestedOptionsMessage, 0, 0) != FALSE;
+    if (!call->accepted) {
+      requestedOptions_.clear();
+      call->reason = L"the Today screen cannot queue the dialog";
+    }
+  }
 }
 
 // Polled by a timer until the dialog is on screen (under X11 it shows a little later).
@@ -271,8 +310,10 @@ void TodayScreen::OnSoftKey(POINT at) {
   }
   if (items_.empty()) AppendMenuW(menu, MF_STRING | MF_GRAYED, 0, L"(no items)");
   ClientToScreen(window_, &at);
+  menuOpen_ = true;
   const UINT chosen = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_BOTTOMALIGN | TPM_NONOTIFY,
                                                        at.x, at.y, 0, window_, nullptr));
+  menuOpen_ = false;
   DestroyMenu(menu);
   if (chosen == 0 || chosen > items_.size()) return;
   std::wstring error;
@@ -411,6 +452,16 @@ LRESULT CALLBACK TodayScreen::WindowProc(HWND window, UINT message, WPARAM wPara
       screen->window_ = nullptr;
       SetWindowLongPtrW(window, GWLP_USERDATA, 0);
       return DefWindowProcW(window, message, wParam, lParam);
+    case kScreenRequestMessage:
+      screen->OnRequest(reinterpret_cast<ScreenRequestCall*>(lParam));
+      return 0;
+    case kRunRequestedOptionsMessage: {
+      const std::wstring name = screen->requestedOptions_;
+      std::wstring error;
+      screen->RunOptions(name, &error);
+      screen->requestedOptions_.clear();
+      return 0;
+    }
     case TODAYM_GETCOLOR:
       return screen->OnGetColor(wParam);
     case TODAYM_DRAWWATERMARK:

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "item_registry.h"
+#include "screen_instance.h"
 #include "today/today_host.h"
 
 constexpr UINT kPollPeriodMs = 2000;  // as the device shell polls
@@ -17,6 +18,8 @@ constexpr UINT_PTR kPollTimerId = 1;
 constexpr int kHeaderHeight = 24;  // the date line, its rule included
 constexpr int kSoftKeyHeight = 18;  // the bottom bar with the "Settings" soft key
 constexpr UINT_PTR kOptionsShownTimerId = 2;
+// Posted to the screen to run the options dialog that a request asked for.
+constexpr UINT kRunRequestedOptionsMessage = WM_APP + 2;
 // The theme's text colour: dark blue-black, reads well on the pale watermark.
 constexpr COLORREF kThemeTextColour = RGB(0x14, 0x24, 0x3C);
 
@@ -76,6 +79,11 @@ class TodayScreen {
   // screen or has no options dialog.
   bool RunOptions(const std::wstring& name, std::wstring* error);
 
+  // A later run's request (kScreenRequestMessage): a tap is made at once; the options
+  // dialog, when the item has one and no dialog or menu is open, is opened once the
+  // answer is on its way. Fills in call's answer.
+  void OnRequest(ScreenRequestCall* call);
+
   // Called with the options dialog once it is on screen (for a snapshot of it).
   void SetOnOptionsShown(std::function<void(HWND dialog)> shown) { onOptionsShown_ = std::move(shown); }
 
@@ -104,6 +112,9 @@ class TodayScreen {
   void OnTimer();
   void OnOptionsShown();
   void OnSoftKey(POINT at);
+  // The item's options dialog: its procedure and template; null with a reason if none.
+  const HostedItem* OptionsItem(const std::wstring& name, DLGPROC* procedure,
+                                LPCDLGTEMPLATEW* templ, std::wstring* error) const;
 
   SIZE size_;
   HWND window_ = nullptr;
@@ -113,5 +124,8 @@ class TodayScreen {
   std::vector<std::unique_ptr<HostedItem>> items_;  // in Order; records stay put
   bool quitOnDestroy_ = false;
   std::function<void(HWND dialog)> onOptionsShown_;
+  bool optionsOpen_ = false;      // an options dialog runs
+  bool menuOpen_ = false;         // the soft key's menu is up
+  std::wstring requestedOptions_;  // the item whose options a request asked for
   mutable std::wstring shownDate_;  // the date the header shows
 };

@@ -7,6 +7,7 @@
 // sets both; whoever prepares the prefix (scripts, test fixtures) runs it.
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "desktop_relaunch.h"
 #include "image.h"
 #include "item_registry.h"
+#include "screen_instance.h"
 #include "today_screen.h"
 
 namespace {
@@ -42,10 +44,13 @@ void PaintNow(HWND window) {
   GdiFlush();
 }
 
-bool WriteSnapshot(HWND window, const std::wstring& path) {
+// The screen's client area; a dialog whole, its title bar (with the OK button) included.
+bool WriteSnapshot(HWND window, const std::wstring& path, bool wholeWindow = false) {
   Image image;
   std::wstring error;
-  if (!CaptureClientArea(window, &image, &error) || !WritePng(path, image, &error)) {
+  const bool captured = wholeWindow ? CaptureWholeWindow(window, &image, &error)
+                                    : CaptureClientArea(window, &image, &error);
+  if (!captured || !WritePng(path, image, &error)) {
     Report(L"snapshot: " + error);
     return false;
   }
@@ -55,53 +60,114 @@ bool WriteSnapshot(HWND window, const std::wstring& path) {
   return true;
 }
 
-int ShowScreen(const HostOptions& options) {
-  const bool rerun = ReportToLauncher();
-  const SIZE metrics = {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-  if (NeedsDesktopRelaunch(RunningUnderWine(), WineUsesNullDisplayDriver(), rerun, metrics,
-                           options.screen)) {
+// What the prefix's wineserver needs when it was started with a display driver that this
+// run cannot use: it keeps the desktop and its driver until it stops.
+std::wstring PrefixServerCure() {
+  wchar_t prefix[MAX_PATH] = {};
+  const DWORD length = GetEnvironmentVariableW(L"WINEPREFIX", prefix, MAX_PATH);
+  const std::wstring variable =
+      length > 0 && length < MAX_PATH ? L"WINEPREFIX=" + std::wstring(prefix, length) + L" " : L"";
+  return L"stop the prefix's wineserver (" + variable + L"wineserver -k), then start again";
+}
+
+// A later run while a screen runs: hands --tap and --options to it.
+int AskRunningScreen(const std::wstring& instance, const HostOptions& options) {
+  if (!options.snapshotPath.empty() || (options.tapName.empty() && options.optionsName.empty())) {
+    Report(L"a Today screen runs in this prefix already; --tap NAME and --options NAME ask it" +
+           std::wstring(options.snapshotPath.empty() ? L"" : L" (--snapshot needs a screen of its own)"));
+    return 1;
+  }
+  const struct {
+    const std::wstring& item;
+    RequestKind kind;
+    const wchar_t* option;
+  } asks[] = {{options.tapName, RequestKind::Tap, L"--tap"},
+              {options.optionsName, RequestKind::Options, L"--options"}};
+  for (const auto& ask : asks) {
+    if (ask.item.empty()) continue;
     std::wstring error;
-    const int code = RelaunchInDesktop(options.screen, ArgumentsTail(GetCommandLineW()), &error);
+    if (!SendScreenRequest(instance, {ask.kind, ask.item}, &error)) {
+      Report(std::wstring(ask.option) + L": the running Today screen refused: " + error);
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int ShowScreen(const HostOptions& options) {
+  std::wstring instance, error;
+  if (!InstanceFromEnvironment(&instance, &error)) {
+    Report(error);
+    return 2;
+  }
+  const bool rerun = ReportToLauncher();
+  if (ScreenRuns(instance)) return AskRunningScreen(instance, options);
+  const bool underWine = RunningUnderWine();
+  const SIZE metrics = {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  if (NeedsDesktopRelaunch(underWine, WineUsesNullDisplayDriver(), rerun, metrics, options.screen)) {
+    const int code = RelaunchInDesktop(options.screen, DesktopName(options.screen), false,
+                                       ArgumentsTail(GetCommandLineW()), &error);
     if (!error.empty()) Report(error);
     return code;
   }
 
-  TodayScreen screen(options.screen);
+  // A snapshot run is over in a moment and takes no requests; any other holds the
+  // instance while it runs.
+  ScreenClaim claim;
+  if (options.snapshotPath.empty() && !claim.Claim(instance))
+    return AskRunningScreen(instance, options);
+  auto screen = std::make_unique<TodayScreen>(options.screen);
   const bool fillsDesktop = metrics.cx == options.screen.cx && metrics.cy == options.screen.cy;
-  if (!screen.Create(fillsDesktop)) {
-    Report(L"cannot create the screen window (error " + std::to_wstring(GetLastError()) +
-           L"); under Wine it needs a display or the null display driver");
+  if (!screen->Create(fillsDesktop)) {
+    const DWORD failure = GetLastError();
+    // Seen under Wine: the prefix's desktop was made by a display driver that this process
+    // cannot use (made without a display, or under another driver setting). A desktop of
+    // our own gets the driver anew.
+    if (ShouldRetryInFreshDesktop(underWine)) {
+      screen.reset();
+      claim.Release();
+      const int code = RelaunchInDesktop(options.screen, FreshDesktopName(options.screen), true,
+                                         ArgumentsTail(GetCommandLineW()), &error);
+      if (!error.empty()) Report(error);
+      return code;
+    }
+    Report(L"cannot create the screen window (error " + std::to_wstring(failure) + L")" +
+           (underWine ? L": it needs a display or the null display driver; with one, " +
+                            PrefixServerCure()
+                      : std::wstring()));
     return 1;
   }
-  screen.SetQuitOnDestroy(true);
+  screen->SetQuitOnDestroy(true);
   bool failed = false;
-  for (const std::wstring& failure : screen.Start(ReadItemEntries())) {
+  for (const std::wstring& failure : screen->Start(ReadItemEntries())) {
     Report(failure);
     failed = true;
   }
-  ShowWindow(screen.window(), SW_SHOWNORMAL);
-  PaintNow(screen.window());
+  ShowWindow(screen->window(), SW_SHOWNORMAL);
+  PaintNow(screen->window());
+  RequestServer requests;
+  if (options.snapshotPath.empty() && !requests.Start(instance, screen->window(), &error))
+    Report(error + L"; later runs cannot ask this screen");
 
   if (!options.tapName.empty()) {
-    if (!screen.Tap(options.tapName)) {
+    if (!screen->Tap(options.tapName)) {
       Report(L"--tap: no item named '" + options.tapName + L"' is on the screen");
       failed = true;
     }
     PumpMessages();
-    screen.Poll();
+    screen->Poll();
   }
   if (!options.optionsName.empty()) {
     // With --snapshot the picture is of the dialog, which then closes unsaved.
     bool written = false;
     if (!options.snapshotPath.empty()) {
-      screen.SetOnOptionsShown([&](HWND dialog) {
+      screen->SetOnOptionsShown([&](HWND dialog) {
         PaintNow(dialog);
-        written = WriteSnapshot(dialog, options.snapshotPath);
+        written = WriteSnapshot(dialog, options.snapshotPath, true);
         PostMessageW(dialog, WM_CLOSE, 0, 0);
       });
     }
-    std::wstring error;
-    if (!screen.RunOptions(options.optionsName, &error)) {
+    if (!screen->RunOptions(options.optionsName, &error)) {
       Report(L"--options: " + error);
       failed = true;
     }
@@ -109,8 +175,8 @@ int ShowScreen(const HostOptions& options) {
   }
   if (!options.snapshotPath.empty()) {
     PumpMessages();
-    PaintNow(screen.window());
-    const bool written = WriteSnapshot(screen.window(), options.snapshotPath);
+    PaintNow(screen->window());
+    const bool written = WriteSnapshot(screen->window(), options.snapshotPath);
     return written && !failed ? 0 : 1;
   }
 
@@ -119,6 +185,7 @@ int ShowScreen(const HostOptions& options) {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
+  requests.Stop();
   return 0;
 }
 
@@ -151,12 +218,15 @@ int wmain(int argc, wchar_t** argv) {
   HostOptions options;
   std::wstring error;
   if (!ParseArguments(args, &options, &error)) {
-    WriteStd(STD_ERROR_HANDLE, L"todayhost: " + error + L"\n" + UsageText());
+    WriteStd(STD_ERROR_HANDLE, UsageErrorText(error));
     return 2;
   }
   switch (options.command) {
     case HostCommand::Help:
       WriteStd(STD_OUTPUT_HANDLE, UsageText());
+      return 0;
+    case HostCommand::Version:
+      WriteStd(STD_OUTPUT_HANDLE, VersionText());
       return 0;
     case HostCommand::Register:
       return RegisterCommand(options);

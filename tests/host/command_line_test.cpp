@@ -36,6 +36,9 @@ const Accepted kAccepted[] = {
     {{L"--options", L"Tickerlet"}, {HostCommand::Show, L"", L"", L"", {240, 320}, L"Tickerlet"}},
     {{L"--options", L"Tickerlet", L"--snapshot", L"d.png"},
      {HostCommand::Show, L"", L"d.png", L"", {240, 320}, L"Tickerlet"}},
+    {{L"--version"}, {HostCommand::Version, L"", L"", L"", {240, 320}, L""}},
+    {{L"--list", L"--version", L"--bogus"}, {HostCommand::Version, L"", L"", L"", {240, 320}, L""}},
+    {{L"--tap", L"x", L"--version"}, {HostCommand::Version, L"", L"", L"", {240, 320}, L""}},
 };
 
 TEST(HostCommandLineTest, AcceptsEveryOption) {
@@ -92,8 +95,9 @@ TEST(HostCommandLineTest, RejectsBadArgumentsWithAReason) {
 
 TEST(HostCommandLineTest, UsageNamesEveryOption) {
   const std::wstring usage = UsageText();
-  for (const wchar_t* option :
-       {L"--screen", L"--tap", L"--snapshot", L"--register", L"--unregister", L"--list", L"--help"})
+  for (const wchar_t* option : {L"--screen", L"--tap", L"--options", L"--snapshot", L"--register",
+                                L"--unregister", L"--list", L"--help", L"--version",
+                                L"TODAYHOST_INSTANCE"})
     EXPECT_NE(usage.find(option), std::wstring::npos)
         << testing::PrintToString(std::wstring(option));
 }

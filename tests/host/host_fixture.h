@@ -23,3 +23,6 @@ void WriteEntry(const std::wstring& name, const std::wstring& dll, DWORD type, D
 
 // A DWORD that the test item wrote about the item of this name; `missing` if none.
 DWORD ItemReport(const std::wstring& name, const wchar_t* value, DWORD missing = 0xDEADBEEF);
+
+// The visible dialog ("#32770") of that thread that owner owns, or none.
+HWND FindOwnedDialog(DWORD thread, HWND owner);

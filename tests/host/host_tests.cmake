@@ -22,6 +22,7 @@ tickerlet_test(host_tests
   tests/host/image_test.cpp
   tests/host/item_registry_test.cpp
   tests/host/options_host_test.cpp
+  tests/host/screen_instance_test.cpp
   tests/host/today_screen_test.cpp)
 target_link_libraries(host_tests PRIVATE todayhost_screen)
 add_dependencies(host_tests host_test_item host_test_plain host_test_noentry png-compare tickerlet)
@@ -62,3 +63,9 @@ set_tests_properties(mend_loop PROPERTIES TIMEOUT 300)
 add_test(NAME release_zip
   COMMAND bash ${PROJECT_SOURCE_DIR}/tests/host/release_test ${CMAKE_BINARY_DIR} ${TICKERLET_QUOTE_SERVER})
 set_tests_properties(release_zip PROPERTIES TIMEOUT 300 LABELS xvfb)
+
+# A prefix whose wineserver keeps a desktop of another display driver: under Xvfb, in a
+# prefix of its own.
+add_test(NAME host_stale_desktop
+  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/host/stale_desktop_test ${CMAKE_BINARY_DIR})
+set_tests_properties(host_stale_desktop PROPERTIES TIMEOUT 180 LABELS xvfb)

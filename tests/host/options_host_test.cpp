@@ -33,28 +33,6 @@ HWND VisiblePageControl(HWND dialog, int id) {
   return search.found;
 }
 
-// The visible dialog of that thread that owner owns, or none.
-HWND FindOwnedDialog(DWORD thread, HWND owner) {
-  struct Search {
-    HWND owner, found;
-  } search = {owner, nullptr};
-  EnumThreadWindows(
-      thread,
-      [](HWND window, LPARAM lParam) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(lParam);
-        wchar_t name[16] = {};
-        GetClassNameW(window, name, 16);
-        if (GetWindow(window, GW_OWNER) == s->owner && IsWindowVisible(window) &&
-            wcscmp(name, L"#32770") == 0) {
-          s->found = window;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
 class HostOptionsTest : public testing::Test {
  protected:
   void SetUp() override {
