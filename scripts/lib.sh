@@ -41,6 +41,12 @@ register_and_import() {
   done
 }
 
+# wineserver_running: whether a wineserver serves $WINEPREFIX now (a test run's, say),
+# which a script that only borrows the prefix must leave running.
+wineserver_running() {
+  wineserver -k0 2>/dev/null
+}
+
 # warm_wineserver: a persistent wineserver for $WINEPREFIX with Wine's background
 # processes started, everything of theirs away from our output, so that no process of
 # Wine's holds a test runner's pipe.
