@@ -10,6 +10,7 @@
 #include "options/pages.h"
 #include "resources/resource.h"
 #include "settings/registry.h"
+#include "today/item.h"
 
 namespace {
 
@@ -42,8 +43,6 @@ struct OptionsFrame {
 };
 
 OptionsFrame frame;
-
-HINSTANCE Module() { return static_cast<HINSTANCE>(g.moduleInstance); }
 
 int SelectedTab() {
   return static_cast<int>(SendMessageW(frame.tabControl, TCM_GETCURSEL, 0, 0));

@@ -8,8 +8,6 @@
 
 namespace {
 
-HINSTANCE Module() { return static_cast<HINSTANCE>(g.moduleInstance); }
-
 // The first height query after the window's creation reports the height and starts the
 // timer; every later one answers that nothing changed.
 LRESULT OnQueryRefreshCache(HWND window, TODAYLISTITEM* item) {

@@ -3,7 +3,11 @@
 
 #include <windows.h>
 
+#include "model/state.h"
 #include "today/today_host.h"
+
+// The plug-in's module, as DllMain recorded it: its resources and window class.
+inline HINSTANCE Module() { return static_cast<HINSTANCE>(g.moduleInstance); }
 
 // String resource 1 ("Tickerlet"), read in place: the window class name and title.
 const wchar_t* ProductName();
