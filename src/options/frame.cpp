@@ -131,9 +131,7 @@ void OnNotify(const NMHDR* header) {
 }
 
 void OnOk(HWND dialog) {
-  const int tab =
-      static_cast<int>(SendDlgItemMessageW(dialog, IDC_OPTIONS_TAB, TCM_GETCURSEL, 0, 0));
-  CommitPage(tab);
+  CommitPage(SelectedTab());
   SaveSettings();
   CloseOptions(dialog);
 }
