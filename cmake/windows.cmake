@@ -61,17 +61,27 @@ add_test(NAME dll_footprint COMMAND ${PROJECT_SOURCE_DIR}/tests/support/check-fo
 # the persistent wineserver that the emulator started once all of them have run.
 # tickerlet_test(name sources... [FIXTURE name]): the cases need that fixture, "wine" by
 # default; a fixture of its own must have wine_stop among its cleanups.
+# [SLOW pattern]: the cases matching that gtest filter are left out of the discovered
+# tests and run as one ctest of their own, labelled slow, which a quick run leaves out
+# (ctest -LE slow).
 function(tickerlet_test name)
-  cmake_parse_arguments(ARG "" "FIXTURE" "" ${ARGN})
+  cmake_parse_arguments(ARG "" "FIXTURE;SLOW" "" ${ARGN})
   if(NOT ARG_FIXTURE)
     set(ARG_FIXTURE wine)
   endif()
   add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE tickerlet_plugin tickerlet_test_support GTest::gtest_main)
   target_compile_options(${name} PRIVATE ${TICKERLET_WARNINGS})
+  set(filter "")
+  if(ARG_SLOW)
+    set(filter TEST_FILTER "-${ARG_SLOW}")
+    add_test(NAME ${name}_slow COMMAND ${name} --gtest_filter=${ARG_SLOW})
+    set_tests_properties(${name}_slow PROPERTIES FIXTURES_REQUIRED ${ARG_FIXTURE} TIMEOUT 120 LABELS slow)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
+    ${filter}
     PROPERTIES FIXTURES_REQUIRED ${ARG_FIXTURE} TIMEOUT 120)
 endfunction()
 

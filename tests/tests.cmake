@@ -74,7 +74,7 @@ if(WIN32)
     tests/today/triggers_test.cpp
     tests/support/quote_server.cpp tests/support/test_host.cpp src/today/dll_main.cpp
     src/resources/tickerlet.rc
-    FIXTURE fetch)
+    FIXTURE fetch SLOW RefreshTest.AServerThatNeverAnswersIsGivenUpAfterTheReceiveTimeout)
   target_link_libraries(fetch_tests PRIVATE crypt32)
   tickerlet_test(connection_tests tests/retrieval/connection_test.cpp)
   tickerlet_test(settings_tests tests/settings/registry_test.cpp)
