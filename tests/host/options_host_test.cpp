@@ -52,16 +52,21 @@ TEST_F(HostOptionsTest, ADialogEndedWithOkReloadsTheItemAtItsNewHeight) {
   const HWND before = item->window;
 
   // A person picks font size "12" on the first page and presses OK.
-  std::atomic<bool> shown{false};
+  std::atomic<bool> shown{false}, returned{false};
   const HWND screen = screen_->window();
   const DWORD thread = GetCurrentThreadId();
   std::thread person([&] {
     HWND dialog = nullptr;
-    for (int i = 0; i < 500 && !dialog; ++i) {
+    for (int i = 0; i < 500 && !dialog && !returned; ++i) {
       dialog = FindOwnedDialog(thread, screen);
       if (!dialog) Sleep(10);
     }
-    if (!dialog) return;
+    if (!dialog) {
+      // No dialog to press OK in: end the modal loop, so that the test fails now
+      // instead of waiting for ctest's time-out.
+      if (!returned) PostThreadMessageW(thread, WM_QUIT, 0, 0);
+      return;
+    }
     shown = true;
     RECT owner, covered;
     GetWindowRect(screen, &owner);
@@ -74,9 +79,10 @@ TEST_F(HostOptionsTest, ADialogEndedWithOkReloadsTheItemAtItsNewHeight) {
   });
   std::wstring error;
   const bool ran = screen_->RunOptions(L"Tickerlet", &error);
+  returned = true;
   person.join();
   ASSERT_TRUE(ran) << testing::PrintToString(error);
-  ASSERT_TRUE(shown);
+  ASSERT_TRUE(shown) << "the options dialog did not appear";
 
   item = screen_->FindItem(L"Tickerlet");
   EXPECT_NE(item->window, before) << "the item window is created anew";
