@@ -7,7 +7,7 @@
 
 #include "find.h"
 #include "page_text.h"
-#include "quote_page.h"
+#include "support/quote_page.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "model/catalogue.h"
-#include "quote_page.h"
+#include "support/quote_page.h"
 #include "retrieval/scanner.h"
 
 namespace {

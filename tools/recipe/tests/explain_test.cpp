@@ -10,7 +10,7 @@
 #include "explain.h"
 #include "json.h"
 #include "model/catalogue.h"
-#include "quote_page.h"
+#include "support/quote_page.h"
 #include "tool_support.h"
 
 namespace {
