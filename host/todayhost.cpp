@@ -3,7 +3,7 @@
 //
 // Under Xvfb (no window manager) the Wine prefix needs HKCU\Software\Wine\X11 Driver
 // "Managed" = "N", or every hide or destroy of a top-level window costs about 2 s;
-// the item's Japanese titles need Tahoma linked to a CJK font. host/prepare-prefix sets
+// the item's Japanese titles need Tahoma linked to a CJK font. scripts/prepare-prefix sets
 // both; whoever prepares the prefix (scripts, test fixtures) runs it.
 #include <windows.h>
 
