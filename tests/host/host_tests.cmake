@@ -37,35 +37,35 @@ target_compile_options(host_snapshot_check PRIVATE ${TICKERLET_WARNINGS})
 # Process-level: todayhost.exe and png-compare.exe as a script runs them, in a
 # scratch prefix of their own (their registry is the prefix's).
 add_test(NAME host_command_line
-  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/host/command_line_test ${CMAKE_BINARY_DIR})
+  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/host/command_line_test.sh ${CMAKE_BINARY_DIR})
 set_tests_properties(host_command_line PROPERTIES TIMEOUT 180)
 
 # The screen's pixels: under Xvfb with Wine's X11 driver, in a prefix of its own.
 add_test(NAME host_snapshot
-  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/host/snapshot_test ${CMAKE_BINARY_DIR})
+  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/host/snapshot_test.sh ${CMAKE_BINARY_DIR})
 set_tests_properties(host_snapshot PROPERTIES TIMEOUT 240 LABELS xvfb)
 
 # scripts/run --live on loopback, in a fresh product prefix that the test removes.
 add_test(NAME run_live
-  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/host/run_live_test ${TICKERLET_QUOTE_SERVER})
+  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/host/run_live_test.sh ${TICKERLET_QUOTE_SERVER})
 set_tests_properties(run_live PROPERTIES TIMEOUT 300 LABELS xvfb)
 
 # The mend loop end to end: tickerlet-recipe and quote-server of the native build, the
 # plug-in in todayhost.exe, in a fresh prefix that the test removes.
 set(TICKERLET_NATIVE_BUILD "${PROJECT_SOURCE_DIR}/build/native" CACHE PATH "the native build tree")
 add_test(NAME mend_loop
-  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/host/mend_loop_test ${CMAKE_BINARY_DIR} ${TICKERLET_NATIVE_BUILD})
+  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/host/mend_loop_test.sh ${CMAKE_BINARY_DIR} ${TICKERLET_NATIVE_BUILD})
 set_tests_properties(mend_loop PROPERTIES TIMEOUT 300)
 
 # The release zip end to end: scripts/package from this tree, then the zip's own programs
 # and sample configuration in a fresh prefix that the test removes, a tap under Xvfb
 # against quote-server as the proxy.
 add_test(NAME release_zip
-  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/host/release_test ${CMAKE_BINARY_DIR} ${TICKERLET_QUOTE_SERVER})
+  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/host/release_test.sh ${CMAKE_BINARY_DIR} ${TICKERLET_QUOTE_SERVER})
 set_tests_properties(release_zip PROPERTIES TIMEOUT 300 LABELS xvfb)
 
 # A prefix whose wineserver keeps a desktop of another display driver: under Xvfb, in a
 # prefix of its own.
 add_test(NAME host_stale_desktop
-  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/host/stale_desktop_test ${CMAKE_BINARY_DIR})
+  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/host/stale_desktop_test.sh ${CMAKE_BINARY_DIR})
 set_tests_properties(host_stale_desktop PROPERTIES TIMEOUT 180 LABELS xvfb)

@@ -89,7 +89,7 @@ TEST_F(ItemWindowTest, ReportsItsHeightOncePerCreation) {
   ASSERT_TRUE(Create());
   // The height on the screen the item was made on: on a device's 240 pixels the worked
   // grid takes two grid rows of three lines, on the null driver's 1024 one of two.
-  // snapshot_test runs this case again in a 240-pixel virtual desktop.
+  // snapshot_test.sh runs this case again in a 240-pixel virtual desktop.
   if (const char* expected = std::getenv("TICKERLET_EXPECT_SCREEN_WIDTH")) {
     EXPECT_EQ(g.screenWidth, std::atoi(expected));
   }

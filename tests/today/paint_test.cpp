@@ -146,7 +146,7 @@ TEST_F(PaintTest, ItemFontFollowsTheSizeAndTheResolution) {
   GetTextMetricsW(screen, &stock);
   SelectObject(screen, kept);
   ASSERT_EQ(stock.tmPitchAndFamily & (TMPF_VECTOR | TMPF_TRUETYPE), 0)
-      << "the prefix's System font is not the raster one (host/prepare-prefix)";
+      << "the prefix's System font is not the raster one (scripts/prepare-prefix)";
   // lfHeight for the sizes 5 to 12: -size at 96 dots per inch; at 120, -size x 1.25
   // rounded half up (size 6 gives 7.5, so -8).
   static const int32_t k96[kFontSizeCount] = {-5, -6, -7, -8, -9, -10, -11, -12};

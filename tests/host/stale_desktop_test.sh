@@ -4,10 +4,10 @@
 # driver can serve it, it names the cure. Under Xvfb, in a prefix of its own, removed at
 # the end.
 #
-#   tests/host/stale_desktop_test BUILD_DIR
+#   tests/host/stale_desktop_test.sh BUILD_DIR
 set -u
 if [ $# -ne 1 ]; then
-  echo "usage: stale_desktop_test BUILD_DIR" >&2
+  echo "usage: stale_desktop_test.sh BUILD_DIR" >&2
   exit 2
 fi
 build=$(cd "$1" && pwd)
@@ -24,7 +24,7 @@ export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$out"
 rm -rf "$WINEPREFIX"
 trap 'wineserver -k 2>/dev/null; wineserver -w 2>/dev/null; rm -rf "$WINEPREFIX"' EXIT
-"$source_dir/host/prepare-prefix" "$WINEPREFIX" </dev/null || { echo "FAIL: cannot prepare $WINEPREFIX" >&2; exit 1; }
+"$source_dir/scripts/prepare-prefix" "$WINEPREFIX" </dev/null || { echo "FAIL: cannot prepare $WINEPREFIX" >&2; exit 1; }
 wine "$build/todayhost.exe" --register "$build/host_test_item.dll" </dev/null >/dev/null 2>&1
 
 failures=0

@@ -6,10 +6,10 @@
 # scratch Wine prefix of its own (null display driver, through cmake/wine-run), so
 # that the Today item entries it writes are nobody else's.
 #
-#   tests/host/command_line_test BUILD_DIR
+#   tests/host/command_line_test.sh BUILD_DIR
 set -u
 if [ $# -ne 1 ]; then
-  echo "usage: command_line_test BUILD_DIR" >&2
+  echo "usage: command_line_test.sh BUILD_DIR" >&2
   exit 2
 fi
 build=$(cd "$1" && pwd)

@@ -8,10 +8,10 @@
 # quote-server's TLS listener. Everything runs in a fresh prefix that the test removes,
 # through a tinyproxy in front of quote-server (CONNECT tunnels to its TLS port).
 #
-#   tests/host/mend_loop_test BUILD_DIR NATIVE_BUILD_DIR
+#   tests/host/mend_loop_test.sh BUILD_DIR NATIVE_BUILD_DIR
 set -u
 if [ $# -ne 2 ]; then
-  echo "usage: mend_loop_test BUILD_DIR NATIVE_BUILD_DIR" >&2
+  echo "usage: mend_loop_test.sh BUILD_DIR NATIVE_BUILD_DIR" >&2
   exit 2
 fi
 build=$(cd "$1" && pwd)
@@ -172,7 +172,7 @@ grep -Eq "^row +4 .* whole .*\(overridden" "$scratch/check-https.txt" || fail "c
   fail "the plug-in's https request did not go through the tunnel"
 
 if [ $failures -ne 0 ]; then
-  echo "mend_loop_test: $failures failed (files in $scratch)"
+  echo "mend_loop_test.sh: $failures failed (files in $scratch)"
   exit 1
 fi
-echo "mend_loop_test: passed"
+echo "mend_loop_test.sh: passed"

@@ -5,10 +5,10 @@
 # this test's, standing in for a user's proxy); without --proxy the entries are removed.
 # The second run has no slot to fetch, so that nothing leaves the machine.
 #
-#   tests/host/run_live_test QUOTE_SERVER
+#   tests/host/run_live_test.sh QUOTE_SERVER
 set -u
 if [ $# -ne 1 ]; then
-  echo "usage: run_live_test QUOTE_SERVER" >&2
+  echo "usage: run_live_test.sh QUOTE_SERVER" >&2
   exit 2
 fi
 quote_server=$1
@@ -66,7 +66,7 @@ wine reg query "$destination" >/dev/null 2>&1 && fail "the proxy entry is still 
 "$source_dir/scripts/run" --live --proxy nonsense >/dev/null 2>&1; [ $? -eq 2 ] || fail "a bad --proxy is not a usage error"
 
 if [ $failures -ne 0 ]; then
-  echo "run_live_test: $failures failed"
+  echo "run_live_test.sh: $failures failed"
   exit 1
 fi
-echo "run_live_test: passed"
+echo "run_live_test.sh: passed"

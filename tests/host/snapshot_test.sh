@@ -5,15 +5,15 @@
 # (host_snapshot_check), and everything below the header against the golden PNG
 # (png-compare); then the real plug-in's grid from stored quotes against its golden;
 # then the item's height in a 240-pixel virtual desktop; then that a failure still
-# reaches stderr and the exit code through the rerun in a virtual desktop. The prefix is the test's own, made fresh with host/prepare-prefix
+# reaches stderr and the exit code through the rerun in a virtual desktop. The prefix is the test's own, made fresh with scripts/prepare-prefix
 # and removed at the end.
 #
-#   tests/host/snapshot_test BUILD_DIR
+#   tests/host/snapshot_test.sh BUILD_DIR
 #
 # HOST_SNAPSHOT_UPDATE_GOLDEN=1 copies the new snapshot over the golden instead.
 set -u
 if [ $# -ne 1 ]; then
-  echo "usage: snapshot_test BUILD_DIR" >&2
+  echo "usage: snapshot_test.sh BUILD_DIR" >&2
   exit 2
 fi
 build=$(cd "$1" && pwd)
@@ -38,7 +38,7 @@ rm -f "$out/snapshot.png"
 # processes started and away from our output, so that nothing of Wine's holds ctest's pipe.
 rm -rf "$WINEPREFIX"
 trap 'wineserver -k 2>/dev/null; wineserver -w 2>/dev/null; rm -rf "$WINEPREFIX"' EXIT
-"$source_dir/host/prepare-prefix" "$WINEPREFIX" </dev/null || { echo "FAIL: cannot prepare $WINEPREFIX" >&2; exit 1; }
+"$source_dir/scripts/prepare-prefix" "$WINEPREFIX" </dev/null || { echo "FAIL: cannot prepare $WINEPREFIX" >&2; exit 1; }
 warm_wineserver
 
 fail() { echo "FAIL: $*" >&2; exit 1; }

@@ -2,16 +2,16 @@
 # The release zip as a desktop Windows user takes it. scripts/package makes it from this
 # build tree; the test checks what it holds (the four files, the programs stripped, the
 # text files with CRLF line ends, the version in its name), unpacks it, and in a fresh
-# Wine prefix (host/prepare-prefix) that it removes afterwards, under one Xvfb: the zip's
+# Wine prefix (scripts/prepare-prefix) that it removes afterwards, under one Xvfb: the zip's
 # todayhost.exe registers the zip's tickerlet.dll, the zip's sample configuration is
 # imported, the Connection Manager entries name the test's quote-server as the proxy,
 # and a tap downloads the quotes. The settings key must then hold the numbers the server
 # planted for each slot of the sample, and the snapshot be of the default 240x320 screen.
 #
-#   tests/host/release_test BUILD_DIR QUOTE_SERVER
+#   tests/host/release_test.sh BUILD_DIR QUOTE_SERVER
 set -u
 if [ $# -ne 2 ]; then
-  echo "usage: release_test BUILD_DIR QUOTE_SERVER" >&2
+  echo "usage: release_test.sh BUILD_DIR QUOTE_SERVER" >&2
   exit 2
 fi
 build=$(cd "$1" && pwd)
@@ -81,7 +81,7 @@ read -r -d '' wine_steps <<'STEPS'
 step() {
   "$@" </dev/null >"$RELEASE_SCRATCH/step.log" 2>&1 || { cat "$RELEASE_SCRATCH/step.log"; echo "FAIL: $*"; exit 1; }
 }
-step "$RELEASE_SOURCE/host/prepare-prefix" "$WINEPREFIX"
+step "$RELEASE_SOURCE/scripts/prepare-prefix" "$WINEPREFIX"
 cd "$RELEASE_FILES"
 step wine todayhost.exe --register "$(winepath -w "$RELEASE_FILES/tickerlet.dll")"
 step wine reg import "$(winepath -w "$RELEASE_FILES/sample-settings.reg")"
@@ -133,7 +133,7 @@ else
 fi
 
 if [ $failures -ne 0 ]; then
-  echo "release_test: $failures failed (files in $scratch)"
+  echo "release_test.sh: $failures failed (files in $scratch)"
   exit 1
 fi
-echo "release_test: passed ($(du -h "$zip" | cut -f1) zip)"
+echo "release_test.sh: passed ($(du -h "$zip" | cut -f1) zip)"
