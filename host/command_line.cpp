@@ -2,22 +2,21 @@
 #include "command_line.h"
 
 #include <cstring>
+#include <optional>
 
+#include "model/decimal.h"
 #include "version.h"
 
 namespace {
 
 constexpr LONG kMaxScreenSide = 4096;
 
+// At most four digits, as the screen's sides have.
 bool ParseSide(const std::wstring& text, LONG* side) {
-  if (text.empty() || text.size() > 4) return false;
-  LONG value = 0;
-  for (wchar_t c : text) {
-    if (c < L'0' || c > L'9') return false;
-    value = value * 10 + (c - L'0');
-  }
-  if (value < 1 || value > kMaxScreenSide) return false;
-  *side = value;
+  if (text.size() > 4) return false;
+  const std::optional<int64_t> value = ParseDecimal(std::wstring_view(text), 1, kMaxScreenSide);
+  if (!value) return false;
+  *side = static_cast<LONG>(*value);
   return true;
 }
 

@@ -3,10 +3,12 @@
 #include <windows.h>
 
 #include <climits>
+#include <optional>
 #include <string>
 
 #include "console_output.h"
 #include "image.h"
+#include "model/decimal.h"
 
 namespace {
 
@@ -21,14 +23,12 @@ int Fail(int code, const std::wstring& message) {
   return code;
 }
 
+// At most six digits.
 bool ParseNumber(const std::wstring& text, long* value) {
-  if (text.empty() || text.size() > 6) return false;
-  long n = 0;
-  for (wchar_t c : text) {
-    if (c < L'0' || c > L'9') return false;
-    n = n * 10 + (c - L'0');
-  }
-  *value = n;
+  if (text.size() > 6) return false;
+  const std::optional<int64_t> n = ParseDecimal(std::wstring_view(text), 0, 999999);
+  if (!n) return false;
+  *value = static_cast<long>(*n);
   return true;
 }
 
