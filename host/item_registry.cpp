@@ -123,7 +123,6 @@ std::vector<ItemEntry> ReadItemEntries() {
     entry.enabled = ReadDword(items, entry.name, L"Enabled");
     entry.options = ReadDword(items, entry.name, L"Options");
     entry.order = ReadDword(items, entry.name, L"Order");
-    entry.selectability = ReadDword(items, entry.name, L"Selectability");
     entries.push_back(std::move(entry));
   }
   RegCloseKey(items);

@@ -18,7 +18,6 @@ struct ItemEntry {
   DWORD enabled = 0;
   DWORD options = 0;
   DWORD order = 0;
-  DWORD selectability = 0;
 };
 
 // Every entry under the Items key, by Order (0 first), equal Orders by name.
