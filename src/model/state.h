@@ -96,7 +96,6 @@ struct PluginState {
 
   // The item window (Win32 handles, kept opaque so that the core needs no <windows.h>).
   void* moduleInstance;     // the DLL's module
-  void* itemWindow;         // the item window last created
   bool firstQueryPending;   // the next height query reports the height
   int32_t minuteCount;      // automatic download: ticks since the last automatic refresh
   bool inWindow;            // the previous tick came inside the download hours

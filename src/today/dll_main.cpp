@@ -10,7 +10,6 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
       // A class of the same name left registered by an earlier load of the module goes.
       UnregisterClassW(ProductName(), module);
       RegisterItemClass();
-      g.itemWindow = nullptr;
       break;
     case DLL_PROCESS_DETACH:
       UnregisterClassW(ProductName(), static_cast<HINSTANCE>(g.moduleInstance));

@@ -44,7 +44,6 @@ extern "C" HWND InitializeCustomItem(TODAYLISTITEM*, HWND parent) {
   g.screenWidth = GetSystemMetrics(SM_CXSCREEN);
   HWND window = CreateWindowExW(0, name, name, WS_CHILD | WS_VISIBLE, CW_USEDEFAULT,
                                 CW_USEDEFAULT, 240, 0, parent, nullptr, Module(), nullptr);
-  g.itemWindow = window;
   LoadSettings();
   ShowWindow(window, SW_SHOWNORMAL);
   UpdateWindow(window);

@@ -58,7 +58,6 @@ TEST_F(ItemWindowTest, CreatesAChildOfTheHostNamedByStringOne) {
   GetWindowRect(item_, &r);
   EXPECT_EQ(r.right - r.left, 240);
   EXPECT_EQ(r.bottom - r.top, 0);
-  EXPECT_EQ(g.itemWindow, item_);
   EXPECT_EQ(g.screenWidth, GetSystemMetrics(SM_CXSCREEN));
   // The settings were loaded: the key exists now.
   EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, kSettingsKey));
