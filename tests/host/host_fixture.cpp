@@ -4,14 +4,6 @@
 #include "host/test_item.h"
 #include "support/registry_scope.h"
 
-std::wstring BesideTest(const wchar_t* file) {
-  wchar_t path[MAX_PATH];
-  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring folder(path, length);
-  folder.resize(folder.find_last_of(L'\\') + 1);
-  return folder + file;
-}
-
 std::wstring EntryPath(const std::wstring& name) {
   return std::wstring(kItemsKeyPath) + L"\\" + name;
 }

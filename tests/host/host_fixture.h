@@ -5,10 +5,11 @@
 
 #include <string>
 
+#include "support/beside_test.h"
+
 #include "item_registry.h"
 
 // The full path of a file in the test executable's folder.
-std::wstring BesideTest(const wchar_t* file);
 
 // Test item DLLs: with string 1 and ordinal 241; without both; without ordinal 240.
 inline std::wstring TestItemDll() { return BesideTest(L"host_test_item.dll"); }

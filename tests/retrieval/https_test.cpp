@@ -29,7 +29,7 @@ std::wstring WideOf(const std::u16string& text) { return std::wstring(text.begin
 class ChainEngineEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    HANDLE file = CreateFileW(FixtureDir(L"certs\\ca.der").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+    HANDLE file = CreateFileW(BesideTest(L"certs\\ca.der").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE) << "no test CA (the tls_certs fixture)";
     BYTE der[8192];

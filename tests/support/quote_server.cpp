@@ -76,16 +76,8 @@ std::string ReadWholeFile(const std::wstring& path) {
 
 }  // namespace
 
-std::wstring FixtureDir(const wchar_t* name) {
-  wchar_t path[MAX_PATH];
-  const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring dir(path, n);
-  dir.erase(dir.find_last_of(L"\\/") + 1);
-  return dir + name;
-}
-
 int FixturePort(const wchar_t* name, const wchar_t* file) {
-  return std::atoi(ReadWholeFile(FixtureDir(name) + L"\\" + file).c_str());
+  return std::atoi(ReadWholeFile(BesideTest(name) + L"\\" + file).c_str());
 }
 
 QuoteServerClient::QuoteServerClient() : port_(FixturePort(L"quotes")) {}
@@ -108,7 +100,7 @@ Planted QuoteServerClient::PlantedFor(int row, const std::string& code, long lon
 }
 
 size_t QuoteServerClient::LoggedRequests(const std::string& text) const {
-  const std::string log = ReadWholeFile(FixtureDir(L"quotes") + L"\\log");
+  const std::string log = ReadWholeFile(BesideTest(L"quotes") + L"\\log");
   size_t lines = 0;
   for (size_t at = 0; at < log.size();) {
     size_t end = log.find('\n', at);

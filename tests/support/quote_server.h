@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "support/beside_test.h"
+
 struct Planted {
   bool ok = false;        // the server answered
   bool complete = false;  // the row's recipe completes on its page
@@ -13,10 +15,6 @@ struct Planted {
   std::string change;     // likewise; empty for rate rows
   long long minute = -1;  // the minute the numbers belong to
 };
-
-// The directory beside the test executable where a ctest fixture keeps a service's
-// port, pid and log ("quotes" for quote-server, "tinyproxy").
-std::wstring FixtureDir(const wchar_t* name);
 
 // The port a fixture's service listens on, 0 when it is not running; file names the
 // port file in the fixture's directory ("tls-port" for quote-server's TLS listener).
