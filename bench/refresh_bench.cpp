@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench_clock.h"
 #include "model/catalogue.h"
 #include "model/text.h"
 #include "retrieval/refresh.h"
@@ -18,17 +19,6 @@
 namespace {
 
 const int kRows[10] = {4, 10, 13, 15, 16, 17, 18, 23, 28, 44};
-
-double Now() {
-  static LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER t;
-  QueryPerformanceCounter(&t);
-  return static_cast<double>(t.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 void WriteProxyEntries(int port) {
   HKEY key;
@@ -60,11 +50,6 @@ void BareGet(const wchar_t* proxy, const char16_t* url) {
   }
   if (request) InternetCloseHandle(request);
   InternetCloseHandle(internet);
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 }  // namespace
