@@ -37,12 +37,11 @@ void ReadNumber(HKEY key, const wchar_t* name, int32_t* field) {
     *field = static_cast<int32_t>(number);
 }
 
-// Takes the text only when it fits the field with its terminator.
-template <size_t N>
-void ReadText(HKEY key, const wchar_t* name, char16_t (&field)[N]) {
-  wchar_t text[N];
-  if (ReadRegistryText(key, name, text, N) == ERROR_SUCCESS)
-    CopyText(field, N, reinterpret_cast<const char16_t*>(text));
+// Takes the text only when it fits the field (capacity units) with its terminator.
+void ReadText(HKEY key, const wchar_t* name, char16_t* field, uint32_t capacity) {
+  wchar_t text[kLongTextCapacity];
+  if (ReadRegistryText(key, name, text, capacity) == ERROR_SUCCESS)
+    CopyText(field, capacity, reinterpret_cast<const char16_t*>(text));
 }
 
 void WriteNumber(HKEY key, const wchar_t* name, int32_t value) {
@@ -51,12 +50,69 @@ void WriteNumber(HKEY key, const wchar_t* name, int32_t value) {
 }
 
 // Writes the text and its terminator: (length + 1) x 2 bytes, 2 for an empty text.
-template <size_t N>
-void WriteText(HKEY key, const wchar_t* name, const char16_t (&field)[N]) {
-  char16_t text[N];
-  CopyText(text, N, field);  // never reads past the field, always terminated
+void WriteText(HKEY key, const wchar_t* name, const char16_t* field, uint32_t capacity) {
+  char16_t text[kLongTextCapacity];
+  CopyText(text, capacity, field);  // never reads past the field, always terminated
   const DWORD size = static_cast<DWORD>((TextLength(text) + 1) * 2);
   RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), size);
+}
+
+// One value of the settings key: a number (REG_DWORD) or a text (REG_SZ) field, of the
+// settings or, for a per-slot value named stem and slot number, of slot n; and the
+// routine that writes it. A text is read with its field's capacity.
+struct SettingValue {
+  const wchar_t* stem;
+  int32_t* (*number)(int32_t slot);  // a number's field; null for a text
+  char16_t* (*text)(int32_t slot);   // a text's field
+  uint32_t capacity;                 // the text field's units, terminator included
+  enum Writer { Settings, QuoteCache } writer;  // SaveSettings or SaveQuoteCache
+};
+
+// The settings, in the order SaveSettings writes them; LoadSettings reads Period before
+// DownloadEnable (kSettingsLoadOrder) and never reads the proxy.
+const SettingValue kSettings[] = {
+    {L"Size", [](int32_t) { return &g.settings.fontSizeIndex; }, nullptr, 0, SettingValue::Settings},
+    {L"ProxyEnable", [](int32_t) { return &g.settings.proxyType; }, nullptr, 0, SettingValue::Settings},
+    {L"Proxy", nullptr, [](int32_t) { return g.settings.proxyText; }, kProxyTextCapacity,
+     SettingValue::Settings},
+    {L"DownloadEnable", [](int32_t) { return &g.settings.downloadEnabled; }, nullptr, 0,
+     SettingValue::Settings},
+    {L"Period", [](int32_t) { return &g.settings.periodIndex; }, nullptr, 0, SettingValue::Settings},
+    {L"Start", [](int32_t) { return &g.settings.startIndex; }, nullptr, 0, SettingValue::Settings},
+    {L"End", [](int32_t) { return &g.settings.endIndex; }, nullptr, 0, SettingValue::Settings},
+};
+constexpr int kSettingsLoadOrder[] = {0, 4, 3, 5, 6};  // Size, Period, DownloadEnable, Start, End
+
+// Slot k - 1's source under Key k (Key1 to Key10), after the settings, by both routines.
+const SettingValue kSourceKeys = {L"Key", [](int32_t slot) { return &g.sourceIndex[slot]; }, nullptr, 0,
+                                  SettingValue::Settings};
+
+// Each slot's values, slot by slot, in the order both routines take them.
+const SettingValue kSlotValues[] = {
+    // The whole field, 400 bytes: every code that SaveSettings writes comes back.
+    {L"Http", nullptr, [](int32_t n) { return g.slots[n].code; }, kLongTextCapacity, SettingValue::Settings},
+    {L"Title", nullptr, [](int32_t n) { return g.slots[n].title; }, kShortTextCapacity,
+     SettingValue::Settings},
+    {L"Value", nullptr, [](int32_t n) { return g.slots[n].value; }, kShortTextCapacity,
+     SettingValue::QuoteCache},
+    {L"Diff", nullptr, [](int32_t n) { return g.slots[n].change; }, kShortTextCapacity,
+     SettingValue::QuoteCache},
+    {L"Width", [](int32_t n) { return &g.slots[n].widthChoice; }, nullptr, 0, SettingValue::Settings},
+    {L"Column", [](int32_t n) { return &g.slots[n].columnChoice; }, nullptr, 0, SettingValue::Settings},
+};
+
+void Read(HKEY key, const wchar_t* name, const SettingValue& v, int32_t slot) {
+  if (v.number)
+    ReadNumber(key, name, v.number(slot));
+  else
+    ReadText(key, name, v.text(slot), v.capacity);
+}
+
+void Write(HKEY key, const wchar_t* name, const SettingValue& v, int32_t slot) {
+  if (v.number)
+    WriteNumber(key, name, *v.number(slot));
+  else
+    WriteText(key, name, v.text(slot), v.capacity);
 }
 
 // Reads one piece of a source override as stored: its type and bytes, or that it is
@@ -125,32 +181,16 @@ void LoadSettings() {
   HKEY key = nullptr;
   if (OpenSettingsKey(&key) == ERROR_SUCCESS) {
     wchar_t name[kNameCapacity];
-    PluginSettings& s = g.settings;
-    ReadNumber(key, L"Size", &s.fontSizeIndex);
-    ReadNumber(key, L"Period", &s.periodIndex);
-    ReadNumber(key, L"DownloadEnable", &s.downloadEnabled);
-    ReadNumber(key, L"Start", &s.startIndex);
-    ReadNumber(key, L"End", &s.endIndex);
-    for (int32_t k = 1; k <= kSlotCapacity; ++k) {  // Key k is slot k - 1
-      NumberedName(name, L"Key", k);
-      ReadNumber(key, name, &g.sourceIndex[k - 1]);
+    for (const int i : kSettingsLoadOrder) Read(key, kSettings[i].stem, kSettings[i], 0);
+    for (int32_t k = 1; k <= kSlotCapacity; ++k) {
+      NumberedName(name, kSourceKeys.stem, k);
+      Read(key, name, kSourceKeys, k - 1);
     }
-    for (int32_t n = 0; n < kSlotCapacity; ++n) {
-      ItemSlot& item = g.slots[n];
-      // The whole field, 400 bytes: every code that SaveSettings writes comes back.
-      NumberedName(name, L"Http", n);
-      ReadText(key, name, item.code);
-      NumberedName(name, L"Title", n);
-      ReadText(key, name, item.title);
-      NumberedName(name, L"Value", n);
-      ReadText(key, name, item.value);
-      NumberedName(name, L"Diff", n);
-      ReadText(key, name, item.change);
-      NumberedName(name, L"Width", n);
-      ReadNumber(key, name, &item.widthChoice);
-      NumberedName(name, L"Column", n);
-      ReadNumber(key, name, &item.columnChoice);
-    }
+    for (int32_t n = 0; n < kSlotCapacity; ++n)
+      for (const SettingValue& v : kSlotValues) {
+        NumberedName(name, v.stem, n);
+        Read(key, name, v, n);
+      }
     LoadSourceOverrides(key);
     RegCloseKey(key);
   }
@@ -161,30 +201,18 @@ void SaveSettings() {
   HKEY key = nullptr;
   if (OpenSettingsKey(&key) == ERROR_SUCCESS) {
     wchar_t name[kNameCapacity];
-    const PluginSettings& s = g.settings;
-    WriteNumber(key, L"Size", s.fontSizeIndex);
-    WriteNumber(key, L"ProxyEnable", s.proxyType);
-    WriteText(key, L"Proxy", s.proxyText);
-    WriteNumber(key, L"DownloadEnable", s.downloadEnabled);
-    WriteNumber(key, L"Period", s.periodIndex);
-    WriteNumber(key, L"Start", s.startIndex);
-    WriteNumber(key, L"End", s.endIndex);
+    for (const SettingValue& v : kSettings) Write(key, v.stem, v, 0);
     for (int32_t k = 1; k <= kSlotCapacity; ++k) {
-      NumberedName(name, L"Key", k);
-      WriteNumber(key, name, g.sourceIndex[k - 1]);
+      NumberedName(name, kSourceKeys.stem, k);
+      Write(key, name, kSourceKeys, k - 1);
     }
     // The quotes are SaveQuoteCache's.
-    for (int32_t n = 0; n < kSlotCapacity; ++n) {
-      const ItemSlot& item = g.slots[n];
-      NumberedName(name, L"Http", n);
-      WriteText(key, name, item.code);
-      NumberedName(name, L"Title", n);
-      WriteText(key, name, item.title);
-      NumberedName(name, L"Width", n);
-      WriteNumber(key, name, item.widthChoice);
-      NumberedName(name, L"Column", n);
-      WriteNumber(key, name, item.columnChoice);
-    }
+    for (int32_t n = 0; n < kSlotCapacity; ++n)
+      for (const SettingValue& v : kSlotValues) {
+        if (v.writer != SettingValue::Settings) continue;
+        NumberedName(name, v.stem, n);
+        Write(key, name, v, n);
+      }
     RegCloseKey(key);
   }
   ComputeLayout();
@@ -195,11 +223,11 @@ int32_t SaveQuoteCache() {
   const LONG status = OpenSettingsKey(&key);
   if (status != ERROR_SUCCESS) return status;
   wchar_t name[kNameCapacity];
-  for (int32_t n = 0; n < kSlotCapacity; ++n) {
-    NumberedName(name, L"Value", n);
-    WriteText(key, name, g.slots[n].value);
-    NumberedName(name, L"Diff", n);
-    WriteText(key, name, g.slots[n].change);
-  }
+  for (int32_t n = 0; n < kSlotCapacity; ++n)
+    for (const SettingValue& v : kSlotValues) {
+      if (v.writer != SettingValue::QuoteCache) continue;
+      NumberedName(name, v.stem, n);
+      Write(key, name, v, n);
+    }
   return RegCloseKey(key);
 }
