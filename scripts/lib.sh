@@ -47,6 +47,25 @@ wineserver_running() {
   wineserver -k0 2>/dev/null
 }
 
+# The Connection Manager's entries under HKEY_LOCAL_MACHINE that the plug-in reads its
+# proxy from: the current network, and its HTTP proxy (network "Internet").
+cm_network_key='HKLM\Software\Microsoft\ConnMgr\Providers\{f792e23c-dc19-4668-9be4-f8688b4c18d6}\CurrentWirelessNetwork'
+cm_proxy_key='HKLM\Software\Microsoft\ConnMgr\Providers\{EF097F4C-DC4B-4c98-8FF6-AEF805DC0E8E}\HTTP-Internet'
+
+# use_proxy HOST:PORT: entries that name that HTTP proxy, in $WINEPREFIX; use_proxy with
+# nothing removes them, for a direct connection.
+use_proxy() {
+  if [ -n "${1:-}" ]; then
+    wine reg add "$cm_network_key" /v DestId /d Internet /f </dev/null >/dev/null 2>&1 &&
+      wine reg add "$cm_proxy_key" /v Proxy /d "$1" /f </dev/null >/dev/null 2>&1 &&
+      wine reg add "$cm_proxy_key" /v Type /t REG_DWORD /d 1 /f </dev/null >/dev/null 2>&1 ||
+      { echo "writing the Connection Manager's proxy entries failed" >&2; return 1; }
+  else
+    wine reg delete "$cm_network_key" /f </dev/null >/dev/null 2>&1 || true
+    wine reg delete "$cm_proxy_key" /f </dev/null >/dev/null 2>&1 || true
+  fi
+}
+
 # warm_wineserver: a persistent wineserver for $WINEPREFIX with Wine's background
 # processes started, everything of theirs away from our output, so that no process of
 # Wine's holds a test runner's pipe.

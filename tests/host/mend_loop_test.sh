@@ -58,9 +58,7 @@ step wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f
 wineserver -w  # the display driver is chosen when the wineserver starts
 step wine "$build/install_root_cert.exe" "$(winepath -w "$scratch/certs/ca.pem")"
 step register_and_import "$build/todayhost.exe" "$build/tickerlet.dll"
-step wine reg add 'HKLM\Software\Microsoft\ConnMgr\Providers\{f792e23c-dc19-4668-9be4-f8688b4c18d6}\CurrentWirelessNetwork' /v DestId /d Internet /f
-step wine reg add 'HKLM\Software\Microsoft\ConnMgr\Providers\{EF097F4C-DC4B-4c98-8FF6-AEF805DC0E8E}\HTTP-Internet' /v Proxy /d "$proxy" /f
-step wine reg add 'HKLM\Software\Microsoft\ConnMgr\Providers\{EF097F4C-DC4B-4c98-8FF6-AEF805DC0E8E}\HTTP-Internet' /v Type /t REG_DWORD /d 1 /f
+step use_proxy "$proxy"
 
 json_text() { sed -n "s/.*\"$1\":\"\([^\"]*\)\".*/\1/p"; }
 json_ordinals() { sed -n 's/.*"recipe":{[^}]*"ordinals":\[\([0-9,]*\)\].*/\1/p'; }

@@ -85,9 +85,8 @@ step "$RELEASE_SOURCE/scripts/prepare-prefix" "$WINEPREFIX"
 cd "$RELEASE_FILES"
 step wine todayhost.exe --register "$(winepath -w "$RELEASE_FILES/tickerlet.dll")"
 step wine reg import "$(winepath -w "$RELEASE_FILES/sample-settings.reg")"
-step wine reg add 'HKLM\Software\Microsoft\ConnMgr\Providers\{f792e23c-dc19-4668-9be4-f8688b4c18d6}\CurrentWirelessNetwork' /v DestId /d Internet /f
-step wine reg add 'HKLM\Software\Microsoft\ConnMgr\Providers\{EF097F4C-DC4B-4c98-8FF6-AEF805DC0E8E}\HTTP-Internet' /v Proxy /d "$RELEASE_PROXY" /f
-step wine reg add 'HKLM\Software\Microsoft\ConnMgr\Providers\{EF097F4C-DC4B-4c98-8FF6-AEF805DC0E8E}\HTTP-Internet' /v Type /t REG_DWORD /d 1 /f
+. "$RELEASE_SOURCE/scripts/lib.sh"
+step use_proxy "$RELEASE_PROXY"
 step wine todayhost.exe --tap Tickerlet --snapshot "$(winepath -w "$RELEASE_SCRATCH/after-tap.png")"
 wine todayhost.exe --list </dev/null >"$RELEASE_SCRATCH/items.txt" 2>/dev/null
 wine reg query 'HKCU\Software\Morvek\Tickerlet' </dev/null >"$RELEASE_SCRATCH/settings.txt" 2>/dev/null

@@ -28,8 +28,7 @@ finish() {
 }
 trap finish EXIT
 
-network='HKLM\Software\Microsoft\ConnMgr\Providers\{f792e23c-dc19-4668-9be4-f8688b4c18d6}\CurrentWirelessNetwork'
-destination='HKLM\Software\Microsoft\ConnMgr\Providers\{EF097F4C-DC4B-4c98-8FF6-AEF805DC0E8E}\HTTP-Internet'
+network=$cm_network_key destination=$cm_proxy_key
 
 proxy_port=$("$source_dir/server/run-in-background" --server "$quote_server" "$scratch/proxy" --minute 29000000) ||
   { echo "FAIL: the stand-in proxy did not start"; exit 1; }
