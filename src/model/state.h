@@ -13,6 +13,7 @@ constexpr int kProxyTextCapacity = 100;
 constexpr uint32_t kPageChunkMax = 100000;  // most bytes one read places in the PageBuffer
 constexpr int kUrlBufferCapacity = 100;
 constexpr int kNumberBufferSize = 56;
+constexpr int kOptionsPageCount = 12;  // the options dialog's tabs: About, Item1-Item10, Time
 
 // First anchor of a row's scan. A row of any other kind is never fetched.
 enum ScanKind : int32_t {
@@ -93,6 +94,15 @@ struct PluginState {
   ItemLayout layout[kSlotCapacity];  // the grid, from ComputeLayout
   int32_t lineCount;                 // text lines the grid needs, at least 2
   int32_t screenWidth;               // pixels, taken when the item window is created; 0 before
+
+  // The options dialog while it runs (Win32 handles, opaque as the module's below).
+  void* optionsTabControl;                // its tab strip, control 1040
+  void* optionsPages[kOptionsPageCount];  // its pages, by tab position
+
+  // Where a person or the time of day would otherwise be needed; tests put their own
+  // here. Null: the platform's (GetLocalTime's hour, MessageBoxW).
+  int32_t (*localHourHook)();
+  int32_t (*messageBoxHook)(void* owner, const char16_t* text, const char16_t* caption, uint32_t type);
 
   // The item window (Win32 handles, kept opaque so that the core needs no <windows.h>).
   void* moduleInstance;     // the DLL's module

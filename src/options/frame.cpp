@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kPageCount = 12;
+constexpr int kPageCount = kOptionsPageCount;
 constexpr int kGeneralTab = 0;
 constexpr int kFirstItemTab = 1;
 constexpr int kLastItemTab = 10;
@@ -36,16 +36,13 @@ const PageEntry kPages[kPageCount] = {
     {L"Item10", IDD_ITEM10_PAGE, ItemPageProc},    {L"Time", IDD_TIME_PAGE, TimePageProc},
 };
 
-// The frame's state for the life of one dialog; it keeps no copy of the settings.
-struct OptionsFrame {
-  HWND tabControl;               // control 1040 of the dialog
-  HWND pageWindows[kPageCount];  // by tab position
-};
-
-OptionsFrame frame;
+// The frame's windows for the life of one dialog, in the state block; it keeps no copy
+// of the settings.
+HWND TabControl() { return static_cast<HWND>(g.optionsTabControl); }
+HWND Page(int tab) { return static_cast<HWND>(g.optionsPages[tab]); }
 
 int SelectedTab() {
-  return static_cast<int>(SendMessageW(frame.tabControl, TCM_GETCURSEL, 0, 0));
+  return static_cast<int>(SendMessageW(TabControl(), TCM_GETCURSEL, 0, 0));
 }
 
 // A child of the dialog at (0, 0) with its template's size; it fills itself from memory
@@ -60,27 +57,27 @@ HWND CreatePage(HWND dialog, const PageEntry& page) {
 // A position outside 0 to 11 (-1: no tab selected) commits nothing.
 void CommitPage(int tab) {
   if (tab == kGeneralTab) {
-    CommitGeneralPage(frame.pageWindows[tab]);
+    CommitGeneralPage(Page(tab));
   } else if (tab >= kFirstItemTab && tab <= kLastItemTab) {
-    CommitItemPage(frame.pageWindows[tab], tab - kFirstItemTab);
+    CommitItemPage(Page(tab), tab - kFirstItemTab);
   } else if (tab == kTimeTab) {
-    CommitTimePage(frame.pageWindows[tab]);
+    CommitTimePage(Page(tab));
   }
 }
 
 void ShowPage(int tab) {
   for (int i = 0; i < kPageCount; ++i)
-    ShowWindow(frame.pageWindows[i], i == tab ? SW_SHOW : SW_HIDE);
-  UpdateWindow(frame.pageWindows[tab]);
+    ShowWindow(Page(i), i == tab ? SW_SHOW : SW_HIDE);
+  UpdateWindow(Page(tab));
 }
 
 // The pages, made last, lie above the tab strip and as tall as the screen would cover
 // it; it is raised above the pages, and the pages clipped by it, so that the tabs stay in
 // sight and reachable. (The OK button is in the title bar, above them all.)
 void KeepTabsAbovePages() {
-  for (HWND page : frame.pageWindows)
-    SetWindowLongW(page, GWL_STYLE, GetWindowLongW(page, GWL_STYLE) | WS_CLIPSIBLINGS);
-  SetWindowPos(frame.tabControl, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  for (int tab = 0; tab < kPageCount; ++tab)
+    SetWindowLongW(Page(tab), GWL_STYLE, GetWindowLongW(Page(tab), GWL_STYLE) | WS_CLIPSIBLINGS);
+  SetWindowPos(TabControl(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 void OnInitDialog(HWND dialog) {
@@ -89,13 +86,13 @@ void OnInitDialog(HWND dialog) {
   SHInitDialog(&info);
   SetWindowTextW(dialog, L"Tickerlet");
   InitCommonControls();
-  frame.tabControl = GetDlgItem(dialog, IDC_OPTIONS_TAB);
+  g.optionsTabControl = GetDlgItem(dialog, IDC_OPTIONS_TAB);
   // The first tab inserted becomes the selected one.
   for (int tab = 0; tab < kPageCount; ++tab) {
     TCITEMW item = {};
     item.mask = TCIF_TEXT;
     item.pszText = const_cast<wchar_t*>(kPages[tab].caption);
-    SendMessageW(frame.tabControl, TCM_INSERTITEMW, static_cast<WPARAM>(tab),
+    SendMessageW(TabControl(), TCM_INSERTITEMW, static_cast<WPARAM>(tab),
                  reinterpret_cast<LPARAM>(&item));
   }
   // The pages fill themselves from memory, which the item window loaded when it was
@@ -104,7 +101,7 @@ void OnInitDialog(HWND dialog) {
   // the layout, so a lineCount of 0 says that neither has happened.
   if (g.lineCount == 0) LoadSettings();
   for (int tab = 0; tab < kPageCount; ++tab)
-    frame.pageWindows[tab] = CreatePage(dialog, kPages[tab]);
+    g.optionsPages[tab] = CreatePage(dialog, kPages[tab]);
   KeepTabsAbovePages();
   // Read again; the pages keep what they were filled with.
   LoadSettings();
@@ -114,7 +111,7 @@ void OnInitDialog(HWND dialog) {
 // The tab strip asks before it moves (its selection is still the tab being left), and
 // tells after. The frame never sets a notification result: no change is refused.
 void OnNotify(const NMHDR* header) {
-  if (header->hwndFrom != frame.tabControl) return;
+  if (header->hwndFrom != TabControl()) return;
   switch (header->code) {
     case TCN_SELCHANGING:
       CommitPage(SelectedTab());
@@ -139,7 +136,7 @@ void OnOk(HWND dialog) {
 }  // namespace
 
 void CloseOptions(HWND dialog) {
-  for (int tab = 0; tab < kPageCount; ++tab) EndDialog(frame.pageWindows[tab], 0);
+  for (int tab = 0; tab < kPageCount; ++tab) EndDialog(Page(tab), 0);
   EndDialog(dialog, 0);
 }
 

@@ -6,7 +6,17 @@
 #include "resources/resource.h"
 #include "settings/registry.h"
 
-int(WINAPI* showMessageBox)(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) = MessageBoxW;
+namespace {
+
+// A message box, or the hook's answer.
+int ShowMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type) {
+  if (g.messageBoxHook)
+    return g.messageBoxHook(owner, reinterpret_cast<const char16_t*>(text), reinterpret_cast<const char16_t*>(caption),
+                            type);
+  return MessageBoxW(owner, text, caption, type);
+}
+
+}  // namespace
 
 namespace {
 
@@ -22,11 +32,11 @@ void FillGeneralPage(HWND page) {
 // Whatever the answer, the dialog ends without committing or saving, so the deleted
 // key is not written again by it.
 void OnUninstall(HWND page) {
-  if (showMessageBox(page, L"Do you want to delete Tickerlet information?", L"Uninstall",
+  if (ShowMessageBox(page, L"Do you want to delete Tickerlet information?", L"Uninstall",
                      MB_OKCANCEL | MB_ICONERROR) == IDOK) {
     RegDeleteKeyW(HKEY_CURRENT_USER, kSettingsKeyPath);
     RegDeleteKeyW(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Today\\Items\\Tickerlet");
-    showMessageBox(page,
+    ShowMessageBox(page,
                    L"Information was deleted. Please do Settings-System-Remove Programs-Remove "
                    L"Morvek Tickerlet.",
                    L"Info", MB_OK | MB_ICONINFORMATION);

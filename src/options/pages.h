@@ -20,4 +20,3 @@ void CommitGeneralPage(HWND page);
 void CommitTimePage(HWND page);
 
 // How the General page asks its uninstall questions: MessageBoxW, unless a test answers.
-extern int(WINAPI* showMessageBox)(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);

@@ -11,7 +11,9 @@ namespace {
 constexpr UINT_PTR kDownloadTimerId = 1;
 constexpr UINT kDownloadTimerPeriodMs = 60000;
 
-int SystemLocalHour() {
+// The local hour, or the hook's.
+int LocalHour() {
+  if (g.localHourHook) return g.localHourHook();
   SYSTEMTIME now;
   GetLocalTime(&now);
   return now.wHour;
@@ -24,8 +26,6 @@ void Repaint(HWND window) {
 }
 
 }  // namespace
-
-int (*LocalHour)() = SystemLocalHour;
 
 void RefreshAll() {
   for (int slot = 0; slot < g.slotCount; ++slot) RefreshItem(slot);

@@ -15,5 +15,3 @@ void StartDownloadTimer(HWND window);
 // WM_TIMER: refreshes all slots and repaints when the tick rule says so; no save.
 void DownloadTimerTick(HWND window);
 
-// The local hour the timer reads; tests put a clock of their own here.
-extern int (*LocalHour)();

@@ -217,17 +217,18 @@ MessageBoxAnswers* currentAnswers = nullptr;
 
 MessageBoxAnswers::MessageBoxAnswers(std::vector<int> answers) : answers_(std::move(answers)) {
   currentAnswers = this;
-  showMessageBox = Answer;
+  g.messageBoxHook = Answer;
 }
 
 MessageBoxAnswers::~MessageBoxAnswers() {
-  showMessageBox = MessageBoxW;
+  g.messageBoxHook = nullptr;
   currentAnswers = nullptr;
 }
 
-int WINAPI MessageBoxAnswers::Answer(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
+int32_t MessageBoxAnswers::Answer(void* owner, const char16_t* text, const char16_t* caption, uint32_t type) {
   MessageBoxAnswers* self = currentAnswers;
-  self->calls_.push_back({owner, text, caption, type});
+  self->calls_.push_back({static_cast<HWND>(owner), reinterpret_cast<const wchar_t*>(text),
+                          reinterpret_cast<const wchar_t*>(caption), type});
   const size_t n = self->calls_.size() - 1;
   return n < self->answers_.size() ? self->answers_[n] : IDCANCEL;
 }

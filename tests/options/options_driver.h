@@ -106,7 +106,7 @@ class MessageBoxAnswers {
   const std::vector<MessageBoxCall>& calls() const { return calls_; }
 
  private:
-  static int WINAPI Answer(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
+  static int32_t Answer(void* owner, const char16_t* text, const char16_t* caption, uint32_t type);
   std::vector<int> answers_;
   std::vector<MessageBoxCall> calls_;
 };

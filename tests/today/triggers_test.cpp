@@ -40,10 +40,9 @@ class TriggersTest : public PluginStateTest {
     g.sourceIndex[1] = 4;
     SetField(g.slots[0].change, u"kept");
     hour_ = 10;
-    LocalHour = [] { return hour_; };
+    g.localHourHook = [] { return hour_; };
   }
   void TearDown() override {
-    LocalHour = saved_;
     DestroyWindow(item_);
     PluginStateTest::TearDown();
   }
@@ -51,7 +50,6 @@ class TriggersTest : public PluginStateTest {
   std::u16string PlantedValue(int row) { return Capped(server_.PlantedFor(row).value, g.SourceCatalogue[row].digitCap); }
 
   static inline int hour_ = 10;
-  int (*saved_)() = LocalHour;
   RegistryScope registry_;
   QuoteServerClient server_;
   TestHostWindow host_;
