@@ -30,24 +30,3 @@ DWORD ItemReport(const std::wstring& name, const wchar_t* value, DWORD missing) 
   memcpy(&data, bytes.data(), sizeof data);
   return data;
 }
-
-HWND FindOwnedDialog(DWORD thread, HWND owner) {
-  struct Search {
-    HWND owner, found;
-  } search = {owner, nullptr};
-  EnumThreadWindows(
-      thread,
-      [](HWND window, LPARAM lParam) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(lParam);
-        wchar_t name[16] = {};
-        GetClassNameW(window, name, 16);
-        if (GetWindow(window, GW_OWNER) == s->owner && IsWindowVisible(window) &&
-            wcscmp(name, L"#32770") == 0) {
-          s->found = window;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "support/beside_test.h"
+#include "support/owned_dialog.h"
 
 #include "item_registry.h"
 
@@ -25,5 +26,3 @@ void WriteEntry(const std::wstring& name, const std::wstring& dll, DWORD type, D
 // A DWORD that the test item wrote about the item of this name; `missing` if none.
 DWORD ItemReport(const std::wstring& name, const wchar_t* value, DWORD missing = 0xDEADBEEF);
 
-// The visible dialog ("#32770") of that thread that owner owns, or none.
-HWND FindOwnedDialog(DWORD thread, HWND owner);

@@ -58,7 +58,7 @@ TEST_F(HostOptionsTest, ADialogEndedWithOkReloadsTheItemAtItsNewHeight) {
   std::thread person([&] {
     HWND dialog = nullptr;
     for (int i = 0; i < 500 && !dialog && !returned; ++i) {
-      dialog = FindOwnedDialog(thread, screen);
+      dialog = FindShownDialog(thread, screen);
       if (!dialog) Sleep(10);
     }
     if (!dialog) {

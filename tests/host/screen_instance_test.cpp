@@ -151,7 +151,7 @@ TEST_F(ScreenRequestTest, OptionsOpenAfterTheAnswerAndOnlyOneAtATime) {
     first = SendScreenRequest(instance_, {RequestKind::Options, L"Tickerlet"}, &error) ? L"" : error;
     HWND dialog = nullptr;
     for (int i = 0; i < 500 && !dialog; ++i) {
-      dialog = FindOwnedDialog(thread, screen);
+      dialog = FindShownDialog(thread, screen);
       if (!dialog) Sleep(10);
     }
     shown = dialog != nullptr;

@@ -10,6 +10,7 @@
 #include "options/frame.h"
 #include "options/fullscreen.h"
 #include "options/pages.h"
+#include "support/owned_dialog.h"
 
 const ItemControls kItemControls[10] = {
     {119, 1141, 1042, 1111, 1089, 1142}, {120, 1043, 1052, 1053, 1090, 1091},
@@ -20,20 +21,6 @@ const ItemControls kItemControls[10] = {
 };
 
 namespace {
-
-struct DialogSearch {
-  HWND owner;
-  HWND found;
-};
-
-BOOL CALLBACK FindOwnedDialog(HWND window, LPARAM context) {
-  auto* search = reinterpret_cast<DialogSearch*>(context);
-  if (ClassOf(window) == L"#32770" && GetWindow(window, GW_OWNER) == search->owner) {
-    search->found = window;
-    return FALSE;
-  }
-  return TRUE;
-}
 
 bool HasControl(HWND page, int id, const wchar_t* className) {
   HWND control = GetDlgItem(page, id);
@@ -64,19 +51,14 @@ INT_PTR RunOptionsDialog(HWND owner, const std::function<void(HWND dialog)>& dri
   const DWORD uiThread = GetCurrentThreadId();
   std::thread driver([&] {
     // A modal dialog exists before its WM_INITDIALOG has run: wait until it is shown.
-    DialogSearch search = {owner, nullptr};
-    while (!returned) {
-      search.found = nullptr;
-      EnumThreadWindows(uiThread, FindOwnedDialog, reinterpret_cast<LPARAM>(&search));
-      if (search.found && IsWindowVisible(search.found)) break;
-      Sleep(1);
-    }
-    if (returned || !search.found) return;
-    drive(search.found);
+    HWND dialog = nullptr;
+    while (!returned && !(dialog = FindShownDialog(uiThread, owner))) Sleep(1);
+    if (returned || !dialog) return;
+    drive(dialog);
     // An ended dialog is hidden at once and destroyed once its loop has ended.
-    if (!returned && IsWindowVisible(search.found)) {
+    if (!returned && IsWindowVisible(dialog)) {
       ADD_FAILURE() << "the dialog was left open";
-      SendMessageW(search.found, WM_COMMAND, IDCANCEL, 0);
+      SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
     }
   });
   const INT_PTR result = DialogBoxIndirectParamW(module, dialogTemplate, owner, procedure, 0);
