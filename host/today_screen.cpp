@@ -2,6 +2,8 @@
 // Also the height poll and the answers to the items' messages.
 #include "today_screen.h"
 
+#include "owned_dialog.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -280,25 +282,10 @@ void TodayScreen::OnRequest(ScreenRequestCall* call) {
 void TodayScreen::OnOptionsShown() {
   // The dialog is this thread's visible dialog-class window that the screen owns (under
   // X11 the screen also owns an IME window).
-  struct Search {
-    HWND owner, found;
-  } search = {window_, nullptr};
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND window, LPARAM lParam) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(lParam);
-        wchar_t name[8] = {};
-        GetClassNameW(window, name, 8);
-        if (GetWindow(window, GW_OWNER) != s->owner || !IsWindowVisible(window) ||
-            wcscmp(name, L"#32770") != 0)
-          return TRUE;
-        s->found = window;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  if (!search.found) return;
+  const HWND dialog = FindShownDialog(GetCurrentThreadId(), window_);
+  if (!dialog) return;
   KillTimer(window_, kOptionsShownTimerId);
-  if (onOptionsShown_) onOptionsShown_(search.found);
+  if (onOptionsShown_) onOptionsShown_(dialog);
 }
 
 // The soft key opens a menu of the items that have options; the chosen one's dialog runs.

@@ -83,6 +83,7 @@ if(WIN32)
   tickerlet_test(options_tests tests/options/frame_test.cpp tests/options/pages_test.cpp
     tests/options/templates_test.cpp tests/options/options_driver.cpp
     tests/support/test_host.cpp src/today/dll_main.cpp src/resources/tickerlet.rc)
+  target_include_directories(options_tests PRIVATE ${PROJECT_SOURCE_DIR}/host)
   add_dependencies(options_tests tickerlet)
   include(${PROJECT_SOURCE_DIR}/tests/host/host_tests.cmake)
 endif()

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "support/beside_test.h"
-#include "support/owned_dialog.h"
+#include "owned_dialog.h"
 
 #include "item_registry.h"
 

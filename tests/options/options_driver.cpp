@@ -10,7 +10,7 @@
 #include "options/frame.h"
 #include "options/fullscreen.h"
 #include "options/pages.h"
-#include "support/owned_dialog.h"
+#include "owned_dialog.h"
 
 const ItemControls kItemControls[10] = {
     {119, 1141, 1042, 1111, 1089, 1142}, {120, 1043, 1052, 1053, 1090, 1091},

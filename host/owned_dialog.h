@@ -1,4 +1,4 @@
-// Test support: the dialog that a window owns, as a driver thread finds a modal one.
+// The dialog that a window owns: how the Today screen and the test drivers find a modal one.
 #pragma once
 
 #include <windows.h>
