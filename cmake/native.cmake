@@ -40,7 +40,7 @@ add_test(NAME plugin_uses_no_heap COMMAND ${PROJECT_SOURCE_DIR}/tests/support/ch
 
 find_package(benchmark REQUIRED)
 add_executable(tickerlet_bench bench/scanner_bench.cpp)
-target_link_libraries(tickerlet_bench PRIVATE tickerlet_core_plain benchmark::benchmark)
+target_link_libraries(tickerlet_bench PRIVATE tickerlet_core_plain quote_server_lib benchmark::benchmark)
 target_include_directories(tickerlet_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 target_compile_options(tickerlet_bench PRIVATE -O3)
 

@@ -10,7 +10,7 @@
 #include "explain.h"
 #include "json.h"
 #include "model/catalogue.h"
-#include "support/quote_page.h"
+#include "pages.h"
 #include "tool_support.h"
 
 namespace {
@@ -61,9 +61,7 @@ TEST_P(EveryRowTest, ExplainAgreesWithScanPageWhenTheRecipeStraddlesChunks) {
   // just after it, or well after the page.
   const size_t chunk = kPageChunkMax;
   for (const size_t front : {size_t{60000}, chunk - valueAt - 3, chunk - valueAt + 2, chunk - page.size() / 2, chunk}) {
-    std::string shifted = QuotePageFurniture(front);
-    shifted.resize(front, ' ');
-    shifted += page;
+    const std::string shifted = quote_server::Padding(front) + page;
     SCOPED_TRACE("furniture of " + std::to_string(front) + " bytes");
     EXPECT_EQ(SlotOf(Explain(PageText(shifted), recipe)), ScanAsPlugin(row, shifted, recipe));
   }
