@@ -100,13 +100,10 @@ void Refresh(int32_t row, int32_t cap, const uint8_t* page, size_t size, size_t 
                  static_cast<uint32_t>(n), o);
     }
 
-    // A text the scan wrote is within the cap; one it left is still "old".
+    // A text the scan wrote is within the cap; one it left is still "old". Each chunk
+    // may write them again, so they are checked after each.
     Check(Old(item.value) || Length(item.value, kShortTextCapacity) <= static_cast<size_t>(cap));
     Check(Old(item.change) || Length(item.change, kShortTextCapacity) <= static_cast<size_t>(cap));
-    Check(std::memcmp(item.code, before[slot].code, sizeof item.code) == 0);
-    Check(std::memcmp(item.title, before[slot].title, sizeof item.title) == 0);
-    for (int other = 0; other < kSlotCapacity; ++other)
-      if (other != slot) Check(std::memcmp(&g.slots[other], &before[other], sizeof(ItemSlot)) == 0);
     if (!RowSeeksChange(row)) Check(goOn && std::memcmp(item.change, u"old", sizeof u"old") == 0);
     if (row == 0) Check(std::memcmp(item.value, u"old", sizeof u"old") == 0);
     if (!goOn) {
@@ -114,6 +111,12 @@ void Refresh(int32_t row, int32_t cap, const uint8_t* page, size_t size, size_t 
       break;
     }
   }
+  // Nothing else is the scan's to write, and nothing else writes it again: a stray write
+  // by any chunk is still there at the end, where one comparison finds it.
+  Check(std::memcmp(item.code, before[slot].code, sizeof item.code) == 0);
+  Check(std::memcmp(item.title, before[slot].title, sizeof item.title) == 0);
+  for (int other = 0; other < kSlotCapacity; ++other)
+    if (other != slot) Check(std::memcmp(&g.slots[other], &before[other], sizeof(ItemSlot)) == 0);
 }
 
 }  // namespace
