@@ -66,6 +66,17 @@ use_proxy() {
   fi
 }
 
+# remove_prefix: $WINEPREFIX and its lock file gone, its wineserver stopped and waited
+# for first, so that nothing of Wine's writes into it afterwards. For the tests and
+# scripts that make a prefix of their own.
+remove_prefix() {
+  if [ -d "$WINEPREFIX" ]; then
+    wineserver -k >/dev/null 2>&1 || true
+    wineserver -w >/dev/null 2>&1 || true
+  fi
+  rm -rf "$WINEPREFIX" "$WINEPREFIX.lock"
+}
+
 # warm_wineserver: a persistent wineserver for $WINEPREFIX with Wine's background
 # processes started, everything of theirs away from our output, so that no process of
 # Wine's holds a test runner's pipe.

@@ -26,8 +26,8 @@ if(WIN32)
     ENVIRONMENT "TICKERLET_WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-120dpi;TICKERLET_WINE_DPI=120;TICKERLET_EXPECT_DPI=120"
     FIXTURES_REQUIRED wine_120dpi)
   # That prefix is made for the test and removed after it; the tests keep one prefix.
-  add_test(NAME wine_stop_120dpi
-    COMMAND sh -c "WINEPREFIX='${CMAKE_BINARY_DIR}/wineprefix-120dpi' wineserver -k; WINEPREFIX='${CMAKE_BINARY_DIR}/wineprefix-120dpi' wineserver -w; rm -rf '${CMAKE_BINARY_DIR}/wineprefix-120dpi' '${CMAKE_BINARY_DIR}/wineprefix-120dpi.lock'")
+  add_test(NAME wine_stop_120dpi COMMAND bash -c
+    ". '${PROJECT_SOURCE_DIR}/scripts/lib.sh' && WINEPREFIX='${CMAKE_BINARY_DIR}/wineprefix-120dpi' remove_prefix")
   set_tests_properties(wine_stop_120dpi PROPERTIES FIXTURES_CLEANUP wine_120dpi)
   # Tests that fetch: quote-server from the native build (frozen minute; row 17's change
   # cells empty; a TLS listener for localhost whose redirects name localhost), two TLS

@@ -14,11 +14,12 @@ if [ $# -ne 1 ]; then
 fi
 build=$(cd "$1" && pwd)
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+. "$source_dir/scripts/lib.sh"
 # A fresh prefix, removed at the end: the tests keep one lasting prefix.
 export TICKERLET_WINEPREFIX=$build/host-command-line-wineprefix
-rm -rf "$TICKERLET_WINEPREFIX" "$TICKERLET_WINEPREFIX.lock"
+WINEPREFIX=$TICKERLET_WINEPREFIX remove_prefix
 scratch=$(mktemp -d)
-trap 'WINEPREFIX=$TICKERLET_WINEPREFIX wineserver -k 2>/dev/null; WINEPREFIX=$TICKERLET_WINEPREFIX wineserver -w 2>/dev/null; rm -rf "$scratch" "$TICKERLET_WINEPREFIX" "$TICKERLET_WINEPREFIX.lock"' EXIT
+trap 'WINEPREFIX=$TICKERLET_WINEPREFIX remove_prefix; rm -rf "$scratch"' EXIT
 
 wine_run() { "$source_dir/cmake/wine-run" "$@" </dev/null; }
 host() { wine_run "$build/todayhost.exe" "$@"; }

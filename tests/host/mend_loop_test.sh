@@ -34,8 +34,7 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 finish() {
   "$source_dir/tests/support/tinyproxy-fixture" stop "$scratch/tinyproxy" >/dev/null 2>&1 || true
   "$source_dir/server/stop-background" "$scratch/quotes" >/dev/null 2>&1 || true
-  wineserver -k >/dev/null 2>&1 || true
-  rm -rf "$WINEPREFIX"
+  remove_prefix
 }
 trap finish EXIT
 # Runs a step quietly; its output is shown when it fails.

@@ -18,12 +18,13 @@ build=$(cd "$1" && pwd)
 quote_server=$2
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 scratch=$build/release-test
-export WINEPREFIX=$scratch/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+. "$source_dir/scripts/lib.sh"
+wine_env "$scratch/prefix"
 unset DISPLAY
 minute=29000000
 
 # A prefix left by a run that was killed goes first, with its wineserver.
-[ -d "$WINEPREFIX" ] && wineserver -k >/dev/null 2>&1
+remove_prefix
 rm -rf "$scratch"
 mkdir -p "$scratch"
 
@@ -31,8 +32,7 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 finish() {
   "$source_dir/server/stop-background" "$scratch/quotes" >/dev/null 2>&1 || true
-  [ -d "$WINEPREFIX" ] && { wineserver -k >/dev/null 2>&1 || true; }
-  rm -rf "$WINEPREFIX"
+  remove_prefix
   [ $failures -ne 0 ] || rm -rf "$scratch"
 }
 trap finish EXIT
@@ -81,11 +81,10 @@ read -r -d '' wine_steps <<'STEPS'
 step() {
   "$@" </dev/null >"$RELEASE_SCRATCH/step.log" 2>&1 || { cat "$RELEASE_SCRATCH/step.log"; echo "FAIL: $*"; exit 1; }
 }
+. "$RELEASE_SOURCE/scripts/lib.sh"
 step "$RELEASE_SOURCE/scripts/prepare-prefix" "$WINEPREFIX"
 cd "$RELEASE_FILES"
-step wine todayhost.exe --register "$(winepath -w "$RELEASE_FILES/tickerlet.dll")"
-step wine reg import "$(winepath -w "$RELEASE_FILES/sample-settings.reg")"
-. "$RELEASE_SOURCE/scripts/lib.sh"
+step register_and_import todayhost.exe "$RELEASE_FILES/tickerlet.dll" "$RELEASE_FILES/sample-settings.reg"
 step use_proxy "$RELEASE_PROXY"
 step wine todayhost.exe --tap Tickerlet --snapshot "$(winepath -w "$RELEASE_SCRATCH/after-tap.png")"
 wine todayhost.exe --list </dev/null >"$RELEASE_SCRATCH/items.txt" 2>/dev/null

@@ -23,7 +23,7 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 finish() {
   "$source_dir/server/stop-background" "$scratch/proxy" >/dev/null 2>&1 || true
-  wineserver -k >/dev/null 2>&1 || true
+  remove_prefix
   rm -rf "$scratch"
 }
 trap finish EXIT

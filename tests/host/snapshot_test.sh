@@ -36,8 +36,8 @@ rm -f "$out/snapshot.png"
 # A fresh prefix, removed at the end: X11 driver (Wine's default) with the settings for
 # Xvfb and a desktop's fonts. Then a persistent wineserver with Wine's background
 # processes started and away from our output, so that nothing of Wine's holds ctest's pipe.
-rm -rf "$WINEPREFIX"
-trap 'wineserver -k 2>/dev/null; wineserver -w 2>/dev/null; rm -rf "$WINEPREFIX"' EXIT
+remove_prefix
+trap remove_prefix EXIT
 "$source_dir/scripts/prepare-prefix" "$WINEPREFIX" </dev/null || { echo "FAIL: cannot prepare $WINEPREFIX" >&2; exit 1; }
 warm_wineserver
 

@@ -19,11 +19,11 @@ if [ -z "${STALE_DESKTOP_DISPLAY:-}" ]; then
 fi
 
 out=$build/host-stale-desktop
-export WINEPREFIX=$out/wineprefix
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+. "$source_dir/scripts/lib.sh"
+wine_env "$out/wineprefix"
 mkdir -p "$out"
-rm -rf "$WINEPREFIX"
-trap 'wineserver -k 2>/dev/null; wineserver -w 2>/dev/null; rm -rf "$WINEPREFIX"' EXIT
+remove_prefix
+trap remove_prefix EXIT
 "$source_dir/scripts/prepare-prefix" "$WINEPREFIX" </dev/null || { echo "FAIL: cannot prepare $WINEPREFIX" >&2; exit 1; }
 wine "$build/todayhost.exe" --register "$build/host_test_item.dll" </dev/null >/dev/null 2>&1
 
