@@ -34,8 +34,18 @@ if(WIN32)
   # servers whose certificates the platform must refuse, and tinyproxy in front of them
   # (plain requests go to quote-server, CONNECT tunnels to localhost's TLS listeners).
   # They keep port, pid and log beside the test executables, where the tests find them.
-  set(TICKERLET_QUOTE_SERVER "${PROJECT_SOURCE_DIR}/build/native/server/quote-server"
+  set(TICKERLET_NATIVE_BUILD "${PROJECT_SOURCE_DIR}/build/native" CACHE PATH "the native build tree")
+  set(TICKERLET_QUOTE_SERVER "${TICKERLET_NATIVE_BUILD}/server/quote-server"
       CACHE FILEPATH "quote-server of the native build")
+  # quote-server and tickerlet-recipe built first (the native preset configured when it
+  # is the default tree and has not been), so that the Windows tests run on their own.
+  if(TICKERLET_NATIVE_BUILD STREQUAL "${PROJECT_SOURCE_DIR}/build/native")
+    add_test(NAME native_programs WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} COMMAND bash -c
+      ". scripts/lib.sh && configure --if-missing native && cmake --build --preset native --target quote-server tickerlet-recipe")
+  else()
+    add_test(NAME native_programs COMMAND ${CMAKE_COMMAND} --build ${TICKERLET_NATIVE_BUILD} --target quote-server tickerlet-recipe)
+  endif()
+  set_tests_properties(native_programs PROPERTIES FIXTURES_SETUP native TIMEOUT 900)
   set(certs ${CMAKE_BINARY_DIR}/certs)
   add_test(NAME tls_certs COMMAND ${PROJECT_SOURCE_DIR}/tests/support/make-test-certs ${certs})
   set_tests_properties(tls_certs PROPERTIES FIXTURES_SETUP certs)
@@ -45,7 +55,7 @@ if(WIN32)
   add_test(NAME quotes_stop COMMAND ${PROJECT_SOURCE_DIR}/server/stop-background ${CMAKE_BINARY_DIR}/quotes)
   # The fetch tests need one fixture, "fetch": the services, the test CA in the prefix's
   # Root store, and Wine's.
-  set_tests_properties(quotes_start PROPERTIES FIXTURES_SETUP "quotes;fetch" FIXTURES_REQUIRED certs)
+  set_tests_properties(quotes_start PROPERTIES FIXTURES_SETUP "quotes;fetch" FIXTURES_REQUIRED "certs;native")
   set_tests_properties(quotes_stop PROPERTIES FIXTURES_CLEANUP "quotes;fetch")
   foreach(refused untrusted wrong-host)
     add_test(NAME quotes_${refused}_start COMMAND ${PROJECT_SOURCE_DIR}/server/run-in-background
@@ -53,7 +63,7 @@ if(WIN32)
       --tls-cert ${certs}/${refused}.pem --tls-key ${certs}/${refused}.key)
     add_test(NAME quotes_${refused}_stop
       COMMAND ${PROJECT_SOURCE_DIR}/server/stop-background ${CMAKE_BINARY_DIR}/quotes-${refused})
-    set_tests_properties(quotes_${refused}_start PROPERTIES FIXTURES_SETUP "quotes_tls;fetch" FIXTURES_REQUIRED certs)
+    set_tests_properties(quotes_${refused}_start PROPERTIES FIXTURES_SETUP "quotes_tls;fetch" FIXTURES_REQUIRED "certs;native")
     set_tests_properties(quotes_${refused}_stop PROPERTIES FIXTURES_CLEANUP "quotes_tls;fetch")
   endforeach()
   add_test(NAME tinyproxy_start COMMAND ${PROJECT_SOURCE_DIR}/tests/support/tinyproxy-fixture

@@ -48,21 +48,20 @@ set_tests_properties(host_snapshot PROPERTIES TIMEOUT 240 LABELS xvfb)
 # scripts/run --live on loopback, in a fresh product prefix that the test removes.
 add_test(NAME run_live
   COMMAND bash ${PROJECT_SOURCE_DIR}/tests/host/run_live_test.sh ${TICKERLET_QUOTE_SERVER})
-set_tests_properties(run_live PROPERTIES TIMEOUT 300 LABELS xvfb)
+set_tests_properties(run_live PROPERTIES TIMEOUT 300 LABELS xvfb FIXTURES_REQUIRED native)
 
 # The mend loop end to end: tickerlet-recipe and quote-server of the native build, the
 # plug-in in todayhost.exe, in a fresh prefix that the test removes.
-set(TICKERLET_NATIVE_BUILD "${PROJECT_SOURCE_DIR}/build/native" CACHE PATH "the native build tree")
 add_test(NAME mend_loop
   COMMAND bash ${PROJECT_SOURCE_DIR}/tests/host/mend_loop_test.sh ${CMAKE_BINARY_DIR} ${TICKERLET_NATIVE_BUILD})
-set_tests_properties(mend_loop PROPERTIES TIMEOUT 300)
+set_tests_properties(mend_loop PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED native)
 
 # The release zip end to end: scripts/package from this tree, then the zip's own programs
 # and sample configuration in a fresh prefix that the test removes, a tap under Xvfb
 # against quote-server as the proxy.
 add_test(NAME release_zip
   COMMAND bash ${PROJECT_SOURCE_DIR}/tests/host/release_test.sh ${CMAKE_BINARY_DIR} ${TICKERLET_QUOTE_SERVER})
-set_tests_properties(release_zip PROPERTIES TIMEOUT 300 LABELS xvfb)
+set_tests_properties(release_zip PROPERTIES TIMEOUT 300 LABELS xvfb FIXTURES_REQUIRED native)
 
 # A prefix whose wineserver keeps a desktop of another display driver: under Xvfb, in a
 # prefix of its own.
