@@ -50,6 +50,10 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   target_include_directories(scanner_fuzz PRIVATE ${PROJECT_SOURCE_DIR}/src)
   target_compile_options(scanner_fuzz PRIVATE ${TICKERLET_SANITIZE} -fsanitize=fuzzer)
   target_link_options(scanner_fuzz PRIVATE ${TICKERLET_SANITIZE} -fsanitize=fuzzer)
+  # The checked-in seeds once through the target, so that its checks keep passing on the
+  # pages they were written for (scripts/fuzz is the real run).
+  file(GLOB fuzz_seeds CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/fuzz/corpus/*)
+  add_test(NAME scanner_fuzz_seeds COMMAND scanner_fuzz ${fuzz_seeds})
 endif()
 
 add_subdirectory(server)  # quote-server: the stand-in quote sites, and its tests
