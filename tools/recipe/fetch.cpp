@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "model/decimal.h"
 #include "recipe.h"
 
 namespace recipe {
@@ -37,13 +38,9 @@ struct CurlFree {
 
 bool IsHostPort(const std::string& text) {
   const size_t colon = text.rfind(':');
-  if (colon == std::string::npos || colon == 0 || colon + 1 == text.size() || text.size() - colon > 6) return false;
-  long port = 0;
-  for (size_t i = colon + 1; i < text.size(); ++i) {
-    if (text[i] < '0' || text[i] > '9') return false;
-    port = port * 10 + (text[i] - '0');
-  }
-  return port >= 1 && port <= 65535 && text.find_first_of("/ ?#@") == std::string::npos;
+  if (colon == std::string::npos || colon == 0 || text.size() - colon > 6) return false;
+  return ParseDecimal(std::string_view(text).substr(colon + 1), 1, 65535) &&
+         text.find_first_of("/ ?#@") == std::string::npos;
 }
 
 FetchResult Fetch(const std::string& first, const FetchOptions& options) {

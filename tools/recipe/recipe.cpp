@@ -5,6 +5,7 @@
 
 #include "model/catalogue.h"
 #include "model/catalogue_table.h"
+#include "model/decimal.h"
 #include "model/text.h"
 #include "retrieval/address.h"
 
@@ -74,14 +75,9 @@ std::optional<AddressParts> SplitAddress(std::string_view address) {
   parts.port = parts.scheme == "https" ? 443 : 80;
   if (colon != std::string_view::npos) {
     const std::string_view digits = authority.substr(colon + 1);
-    if (digits.empty() || digits.size() > 5) return std::nullopt;
-    int port = 0;
-    for (char c : digits) {
-      if (c < '0' || c > '9') return std::nullopt;
-      port = port * 10 + (c - '0');
-    }
-    if (port < 1 || port > 65535) return std::nullopt;
-    parts.port = port;
+    const std::optional<int64_t> port = digits.size() <= 5 ? ParseDecimal(digits, 1, 65535) : std::nullopt;
+    if (!port) return std::nullopt;
+    parts.port = static_cast<int>(*port);
     authority = authority.substr(0, colon);
   }
   if (authority.empty()) return std::nullopt;

@@ -54,6 +54,12 @@ TEST(CommandLineTest, ErrorsExitWithTheirStatusAndSayWhy) {
       {{"find", "--value", "1", "--limit", "0", page}, kExitUsage, "--limit takes a whole number from 1"},
       {{"fetch"}, kExitUsage, "needs --row"},
       {{"fetch", "--row", "4", "--proxy", "localhost"}, kExitUsage, "--proxy takes HOST:PORT"},
+      {{"fetch", "--row", "4", "--proxy", "localhost:0"}, kExitUsage, "--proxy takes HOST:PORT"},
+      {{"fetch", "--row", "4", "--proxy", "localhost:65536"}, kExitUsage, "--proxy takes HOST:PORT"},
+      {{"fetch", "--row", "4", "--proxy", "localhost:8o80"}, kExitUsage, "--proxy takes HOST:PORT"},
+      {{"fetch", "--row", "4", "--proxy", ":8080"}, kExitUsage, "--proxy takes HOST:PORT"},
+      {{"fetch", "--row", "4", "--address", "http://x.test:65536/"}, kExitUsage, "http:// address"},
+      {{"fetch", "--row", "4", "--address", "http://x.test:/"}, kExitUsage, "http:// address"},
       {{"fetch", "--row", "4", "--address", "ftp://x/y"}, kExitUsage, "http:// address"},
             // Row 1's address is 57 characters before the code; the plug-in's buffer holds 99.
       {{"fetch", "--row", "1", "--code", std::string(43, 'X')}, kExitUsage, "does not fit"},
