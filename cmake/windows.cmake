@@ -53,7 +53,7 @@ target_compile_options(tickerlet PRIVATE ${TICKERLET_PLUGIN_CODE})
 # The DLL in the build tree is the one shipped: stripped, unused sections dropped.
 # The tests link the same code into executables that keep their symbols.
 target_link_options(tickerlet PRIVATE -Wl,--gc-sections $<$<NOT:$<CONFIG:Debug>>:-s>)
-# At most 64 KiB stripped, and no zero-filled buffers in .data.
+# At most 52 KiB stripped, and no zero-filled buffers in .data.
 add_test(NAME dll_footprint COMMAND ${PROJECT_SOURCE_DIR}/tests/support/check-footprint
   $<TARGET_FILE:tickerlet> ${CMAKE_STRIP} ${CMAKE_OBJDUMP} ${CMAKE_BINARY_DIR}/footprint)
 

@@ -9,7 +9,8 @@ if(NOT WIN32)
 endif()
 
 tickerlet_test(model_tests tests/model/catalogue_test.cpp tests/model/source_override_test.cpp tests/model/decimal_test.cpp)
-tickerlet_test(retrieval_tests tests/retrieval/scanner_test.cpp tests/retrieval/address_test.cpp)
+tickerlet_test(retrieval_tests tests/retrieval/scanner_test.cpp tests/retrieval/text_scan_test.cpp
+  tests/retrieval/address_test.cpp)
 tickerlet_test(layout_tests tests/today/layout_test.cpp)
 tickerlet_test(tick_rule_tests tests/today/tick_rule_test.cpp)
 

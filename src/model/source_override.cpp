@@ -2,13 +2,15 @@
 #include "model/source_override.h"
 
 #include "model/catalogue.h"
-#include "model/catalogue_table.h"
+#include "model/text.h"
 
 const char16_t* const kOverrideStems[kOverridePieceCount] = {
     u"SourceAddress",
     u"SourceKind",
     u"SourceOrdinals",
     u"SourceCap",
+    u"SourceAnchor",
+    u"SourceChangeAnchor",
 };
 
 void OverrideValueName(char16_t (&name)[kOverrideNameCapacity], OverridePiece piece, int32_t row) {
@@ -76,21 +78,44 @@ bool Equals(const Text& text, const char16_t* word) {
   return i == text.length;
 }
 
-// "A,B,C,D,E": five numbers of one to six decimal digits.
-bool ParseOrdinals(const Text& text, int32_t (&ordinals)[5]) {
+// "A,B,...": one to five numbers of one to six decimal digits, separated by commas.
+// Returns how many, or 0 for any other text.
+int ParseOrdinals(const Text& text, int32_t (&ordinals)[5]) {
   uint32_t i = 0;
   for (int k = 0; k < 5; ++k) {
-    if (k > 0 && (i >= text.length || text.units[i++] != u',')) return false;
+    if (k > 0 && (i >= text.length || text.units[i++] != u',')) return 0;
     int32_t number = 0;
     uint32_t digits = 0;
     for (; i < text.length && text.units[i] >= u'0' && text.units[i] <= u'9'; ++i, ++digits) {
-      if (digits == 6) return false;
+      if (digits == 6) return 0;
       number = number * 10 + (text.units[i] - u'0');
     }
-    if (digits == 0) return false;
+    if (digits == 0) return 0;
     ordinals[k] = number;
+    if (i == text.length) return k + 1;
   }
-  return i == text.length;
+  return 0;
+}
+
+// An anchor: 1-64 characters, none a control character (C0, DEL, C1) or a lone
+// surrogate, kept as UTF-8.
+OverrideProblem ReadAnchor(const Text& text, TextAnchorRecipe& anchor) {
+  int32_t characters = 0;
+  anchor.length = 0;
+  for (uint32_t i = 0; i < text.length; ++i, ++characters) {
+    char32_t c = text.units[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.length && text.units[i + 1] >= 0xDC00 && text.units[i + 1] < 0xE000)
+      c = 0x10000 + ((c - 0xD800) << 10) + (text.units[++i] - 0xDC00);
+    else if (c >= 0xD800 && c < 0xE000)
+      return OverrideProblem::AnchorControl;
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return OverrideProblem::AnchorControl;
+    if (characters == kAnchorTextMax) return OverrideProblem::AnchorTooLong;
+    PutUtf8(c, [&](unsigned char b) {
+      anchor.bytes[anchor.length++] = b;
+      return true;
+    });
+  }
+  return characters == 0 ? OverrideProblem::AnchorEmpty : OverrideProblem::None;
 }
 
 // The range of each ordinal: the anchor, the value cell and the value's tag end count
@@ -111,7 +136,9 @@ struct Override {
   Text address;
   ScanKind kind;
   int32_t ordinals[5];
+  int ordinalCount;
   int32_t cap;
+  TextRecipe text;
 };
 
 OverrideProblem CheckPiece(int32_t row, OverridePiece piece, const StoredValue& v, Override& o) {
@@ -142,27 +169,59 @@ OverrideProblem CheckPiece(int32_t row, OverridePiece piece, const StoredValue& 
     case OverrideKind:
       if (Equals(text, OverrideKindText(TableAnchor))) o.kind = TableAnchor;
       else if (Equals(text, OverrideKindText(TradeLabelAnchor))) o.kind = TradeLabelAnchor;
+      else if (Equals(text, OverrideKindText(TextAnchor))) o.kind = TextAnchor;
       else return OverrideProblem::UnknownKind;
       return OverrideProblem::None;
+    case OverrideAnchor:
+      return ReadAnchor(text, o.text.value);
+    case OverrideChangeAnchor:
+      if (!RowSeeksChange(row)) return OverrideProblem::ChangeAnchorOnRateRow;
+      return ReadAnchor(text, o.text.change);
     default:
-      if (!ParseOrdinals(text, o.ordinals)) return OverrideProblem::BadOrdinals;
+      // The kind, if stored, is read by now. The text kind's count of occurrences is
+      // checked once the change anchor is read too.
+      o.ordinalCount = ParseOrdinals(text, o.ordinals);
+      if (o.ordinalCount == 0) return OverrideProblem::BadOrdinals;
+      if (o.has[OverrideKind] && o.kind == TextAnchor) {
+        for (int k = 0; k < o.ordinalCount; ++k)
+          if (o.ordinals[k] < 1 || o.ordinals[k] > kOverrideOrdinalMax) return OverrideProblem::OrdinalRange;
+        return OverrideProblem::None;
+      }
+      if (o.ordinalCount != 5) return OverrideProblem::BadOrdinals;
       if (!OrdinalsInRange(row, o.ordinals)) return OverrideProblem::OrdinalRange;
       return OverrideProblem::None;
   }
 }
 
+// The checks between pieces: the ordinals' count and range for the row's kind, and the
+// anchors, which only the text kind has and needs.
+OverrideProblem CheckWhole(const Override& o, OverridePiece& piece) {
+  const bool text = o.has[OverrideKind] && o.kind == TextAnchor;
+  if (!text) {
+    piece = o.has[OverrideAnchor] ? OverrideAnchor : OverrideChangeAnchor;
+    return o.has[piece] ? OverrideProblem::AnchorWithoutText : OverrideProblem::None;
+  }
+  if (!o.has[OverrideAnchor]) return piece = OverrideAnchor, OverrideProblem::MissingAnchor;
+  piece = OverrideOrdinals;
+  if (!o.has[OverrideOrdinals]) return OverrideProblem::MissingOccurrences;
+  if (o.ordinalCount != (o.has[OverrideChangeAnchor] ? 2 : 1)) return OverrideProblem::BadOccurrences;
+  return OverrideProblem::None;
+}
+
 }  // namespace
 
 OverrideCheck LoadSourceRow(int32_t row, const StoredValue (&stored)[kOverridePieceCount],
-                            QuoteSource& inUse) {
+                            QuoteSource& inUse, TextRecipe& inUseText) {
   OverrideCheck check{OverrideProblem::None, OverrideAddress, false};
   if (row < 1 || row >= kCatalogueRows) {
     check.problem = OverrideProblem::BadRow;
     return check;
   }
+  inUseText.value.length = 0;
+  inUseText.change.length = 0;
   // The built-in recipe first; the stock rows keep the cap that the last refresh set.
   QuoteSource builtIn;
-  FillBuiltInRow(row, builtIn);
+  CopyBuiltInRow(row, builtIn);
   for (int i = 0; i < kLongTextCapacity; ++i) inUse.url[i] = builtIn.url[i];
   inUse.scanKind = builtIn.scanKind;
   inUse.anchorOrdinal = builtIn.anchorOrdinal;
@@ -184,12 +243,16 @@ OverrideCheck LoadSourceRow(int32_t row, const StoredValue (&stored)[kOverridePi
       return check;
     }
   }
+  if (check.stored) {
+    check.problem = CheckWhole(o, check.piece);
+    if (check.problem != OverrideProblem::None) return check;
+  }
 
   if (o.has[OverrideAddress]) {
     for (uint32_t i = 0; i <= o.address.length; ++i) inUse.url[i] = o.address.units[i];
   }
   if (o.has[OverrideKind]) inUse.scanKind = o.kind;
-  if (o.has[OverrideOrdinals]) {
+  if (o.has[OverrideOrdinals] && o.kind != TextAnchor) {
     inUse.anchorOrdinal = o.ordinals[0];
     inUse.valueCellOrdinal = o.ordinals[1];
     inUse.valueTagEndOrdinal = o.ordinals[2];
@@ -197,31 +260,19 @@ OverrideCheck LoadSourceRow(int32_t row, const StoredValue (&stored)[kOverridePi
     inUse.changeTagEndOrdinal = o.ordinals[4];
   }
   if (o.has[OverrideCap]) inUse.digitCap = o.cap;
-  return check;
-}
-
-const char* OverrideProblemText(OverrideProblem problem) {
-  switch (problem) {
-    case OverrideProblem::None: return "is valid";
-    case OverrideProblem::WrongType: return "has the wrong type";
-    case OverrideProblem::WrongSize: return "has the wrong size";
-    case OverrideProblem::Unterminated: return "is not a text ending with its one terminator";
-    case OverrideProblem::BadScheme: return "does not start with http:// or https://";
-    case OverrideProblem::AddressTooLong: return "is longer than the row's address field";
-    case OverrideProblem::UnknownKind: return "is neither \"table\" nor \"trade\"";
-    case OverrideProblem::BadOrdinals: return "is not five whole numbers separated by commas";
-    case OverrideProblem::OrdinalRange: return "has an ordinal outside its range";
-    case OverrideProblem::CapRange: return "is outside 1-9";
-    case OverrideProblem::CapOnStockRow: return "is not taken on the stock rows 1-3";
-    case OverrideProblem::BadRow: return "is for a row outside 1-45";
+  if (inUse.scanKind == TextAnchor) {
+    inUseText = o.text;
+    inUseText.value.occurrence = o.ordinals[0];
+    inUseText.change.occurrence = o.has[OverrideChangeAnchor] ? o.ordinals[1] : 0;
   }
-  return "is invalid";
+  return check;
 }
 
 const char16_t* OverrideKindText(ScanKind kind) {
   switch (kind) {
     case TableAnchor: return u"table";
     case TradeLabelAnchor: return u"trade";
+    case TextAnchor: return u"text";
   }
   return nullptr;
 }

@@ -7,10 +7,16 @@
 //   SourceAddressN   REG_SZ     "http://..." or "https://..." (rows 1-3: the prefix that
 //                               the slot's code is appended to, at most 65 characters;
 //                               rows 4-45: at most 199)
-//   SourceKindN      REG_SZ     "table" (a "<table" tag) or "trade" (the text "Last T")
-//   SourceOrdinalsN  REG_SZ     "A,B,C,D,E": anchor, value cell, value tag end, change
-//                               cell, change tag end, in decimal
+//   SourceKindN      REG_SZ     "table" (a "<table" tag), "trade" (the text "Last T") or
+//                               "text" (an anchor text of the user's)
+//   SourceOrdinalsN  REG_SZ     table and trade: "A,B,C,D,E": anchor, value cell, value tag
+//                               end, change cell, change tag end, in decimal;
+//                               text: "V" or, with a change anchor, "V,C": which
+//                               occurrence of each anchor (1-100000)
 //   SourceCapN       REG_DWORD  the digit cap 1-9 (rows 4-45 only)
+//   SourceAnchorN    REG_SZ     text only: the value's anchor, 1-64 printable characters
+//   SourceChangeAnchorN REG_SZ  text only, rows 1-17, optional: the change's anchor
+// The text kind needs its anchor and its occurrences; the anchors belong to it alone.
 // A row's override is taken whole or not at all: one value of the wrong type or size, or
 // out of range, and the row keeps its built-in recipe. The label, title, column width and
 // row class always stay built in.
@@ -29,13 +35,16 @@ enum OverridePiece : int32_t {
   OverrideKind,
   OverrideOrdinals,
   OverrideCap,
+  OverrideAnchor,
+  OverrideChangeAnchor,
 };
-constexpr int kOverridePieceCount = 4;
+constexpr int kOverridePieceCount = 6;
 
-// "SourceAddress", "SourceKind", "SourceOrdinals", "SourceCap".
+// "SourceAddress", "SourceKind", "SourceOrdinals", "SourceCap", "SourceAnchor",
+// "SourceChangeAnchor".
 extern const char16_t* const kOverrideStems[kOverridePieceCount];
 
-constexpr int kOverrideNameCapacity = 20;  // "SourceOrdinals45" and its terminator
+constexpr int kOverrideNameCapacity = 24;  // "SourceChangeAnchor45" and its terminator
 constexpr int kOverrideOrdinalMax = 100000;
 constexpr int kStockPrefixMax = 65;  // the longest built-in stock prefix: 34 units stay for the code
 
@@ -67,12 +76,20 @@ enum class OverrideProblem : int32_t {
   Unterminated,    // a text whose terminator is not its last unit, or that has none
   BadScheme,       // an address that starts with neither http:// nor https://
   AddressTooLong,  // longer than the row's field (rows 1-3: 65 characters)
-  UnknownKind,     // neither "table" nor "trade"
+  UnknownKind,     // none of "table", "trade", "text"
   BadOrdinals,     // not five decimal numbers separated by commas
+  BadOccurrences,  // text: not one occurrence, or two with a change anchor
   OrdinalRange,    // an ordinal outside its range
   CapRange,        // a cap outside 1-9
   CapOnStockRow,   // rows 1-3 take their cap from the slot's "Column:" choice
   BadRow,          // a row outside 1-45
+  AnchorEmpty,     // an anchor of no characters
+  AnchorTooLong,   // an anchor of more than 64 characters
+  AnchorControl,   // an anchor with a control character or a lone surrogate
+  ChangeAnchorOnRateRow,  // rows 18-45 seek no change
+  AnchorWithoutText,      // an anchor on a row whose kind is not "text"
+  MissingAnchor,          // the text kind without SourceAnchorN
+  MissingOccurrences,     // the text kind without SourceOrdinalsN
 };
 
 // What the check found: the problem and the piece that has it.
@@ -84,12 +101,12 @@ struct OverrideCheck {
 
 // Puts row (1-45) of the rows in use back to its built-in recipe, then lays the stored
 // override over it when every stored piece is valid. stored is indexed by OverridePiece.
-// With nothing stored the row is exactly the built-in one. Reads no byte past a stored
-// value's size.
+// With nothing stored the row is exactly the built-in one and its text recipe empty.
+// Reads no byte past a stored value's size.
 OverrideCheck LoadSourceRow(int32_t row, const StoredValue (&stored)[kOverridePieceCount],
-                            QuoteSource& inUse);
+                            QuoteSource& inUse, TextRecipe& inUseText);
 
 // A short English text for a problem, for the tool's messages: "is not REG_SZ".
 const char* OverrideProblemText(OverrideProblem problem);
-// The text of a kind in SourceKindN: "table" or "trade"; nullptr for any other kind.
+// The text of a kind in SourceKindN: "table", "trade" or "text"; nullptr for any other kind.
 const char16_t* OverrideKindText(ScanKind kind);

@@ -25,6 +25,8 @@ struct InitialStateFill {
 
 }  // namespace
 
+void CopyBuiltInRow(int32_t row, QuoteSource& out) { FillBuiltInRow(row, out); }
+
 void ResetPluginState() {
   std::memset(&g, 0, sizeof g);
   FillInitialState();

@@ -19,6 +19,7 @@ constexpr int kOptionsPageCount = 12;  // the options dialog's tabs: About, Item
 enum ScanKind : int32_t {
   TableAnchor = 0,       // a "<table" tag, letters in any case
   TradeLabelAnchor = 1,  // the text "Last T", exactly
+  TextAnchor = 2,        // an anchor text of the user's (overrides only): see TextRecipe
 };
 
 // One catalogue row. Same record shape as ItemSlot: eight int32, then one long and
@@ -57,6 +58,46 @@ static_assert(offsetof(ItemSlot, widthChoice) == offsetof(QuoteSource, columnWid
 static_assert(offsetof(ItemSlot, code) == offsetof(QuoteSource, url));
 static_assert(offsetof(ItemSlot, title) == offsetof(QuoteSource, title));
 
+// The text kind's recipe: an anchor text and which occurrence of it, counted from the top
+// of the body, leads to the value; a second one, on rows 1-17, to the change. Each number
+// starts at the first digit after its anchor's end.
+constexpr int kAnchorTextMax = 64;                   // characters of an anchor text
+constexpr int kAnchorBytesMax = 4 * kAnchorTextMax;  // its UTF-8 form
+constexpr int kNumberLeadMax = 64;                   // bytes from an anchor's end to its number
+
+struct TextAnchorRecipe {
+  unsigned char bytes[kAnchorBytesMax];  // the anchor as UTF-8, matched byte for byte
+  int32_t length;                        // bytes; 0: no such anchor
+  int32_t occurrence;                    // 1-100000
+};
+
+struct TextRecipe {
+  TextAnchorRecipe value;
+  TextAnchorRecipe change;  // length 0: the change is not sought
+};
+
+// Where the text kind's reading of one number stands, across the chunks of one body.
+struct TextCut {
+  int32_t phase;        // TextPhase (scan_walk.h)
+  int32_t count;        // occurrences of the anchor so far
+  int32_t rareIndex;    // the anchor byte the search looks for first
+  int32_t carryLength;  // the stream's last bytes, for an anchor across a chunk boundary
+  unsigned char carry[kAnchorBytesMax - 1];
+  int32_t lead;         // bytes passed since the anchor's end
+  unsigned char recent[3];  // the last three of them, for a sign before the first digit
+  int32_t partial;      // bytes of a multi-byte separator seen so far (0-2)
+  unsigned char partialFirst;  // its lead byte
+  char16_t pending;     // a separator that belongs to the number only if a digit follows
+  int32_t keptCount;
+  char16_t kept[10];    // the number as the slot will hold it
+};
+
+struct TextScan {
+  TextCut value;
+  TextCut change;
+  uint32_t streamOffset;  // bytes of the body before the current chunk
+};
+
 struct PluginSettings {
   int32_t fontSizeIndex;    // into FontSizeTable
   int32_t downloadEnabled;  // automatic download on (non-zero) or off
@@ -85,6 +126,7 @@ struct ItemLayout {
 // written into it when the module is loaded, from the compact built-in table.
 struct PluginState {
   QuoteSource SourceCatalogue[kCatalogueRows];  // rows in use: built-in, any overrides laid over
+  TextRecipe TextRecipes[kCatalogueRows];       // the anchors of the rows whose kind is TextAnchor
   int32_t FontSizeTable[kFontSizeCount];        // font sizes in pixels, 5 to 12
   int32_t slotCount;                            // 10, never changed
   int32_t sourceIndex[kSlotCapacity];           // catalogue row of each slot; 0: "No Display"
@@ -114,9 +156,14 @@ struct PluginState {
   uint32_t bytesRead;                  // bytes the last read placed in PageBuffer
   char16_t UrlBuffer[kUrlBufferCapacity];  // composed address of a stock row
   char NumberBuffer[kNumberBufferSize];    // a cut number before its conversion
+  TextScan textScan;                       // the text kind's reading of the current body
 };
 
 extern PluginState g;
+
+// FillBuiltInRow (catalogue_table.h) out of line: the built-in table stands once in the
+// module, here, rather than once in every file that fills a row.
+void CopyBuiltInRow(int32_t row, QuoteSource& out);
 
 // Puts the block back into the state the DLL is loaded with: everything zero but the
 // catalogue (the built-in rows), the font sizes and slotCount.

@@ -74,7 +74,7 @@ void RefreshItem(int32_t slot) {
   const RowClass rowClass = RowClassOf(sourceIndex);
   if (rowClass == RowClass::None) return;
   QuoteSource& row = CatalogueRow(sourceIndex);
-  if (row.scanKind != TableAnchor && row.scanKind != TradeLabelAnchor) return;
+  if (row.scanKind != TableAnchor && row.scanKind != TradeLabelAnchor && row.scanKind != TextAnchor) return;
 
   ReadConnectionProxy();
   const char16_t* address = row.url;
@@ -97,12 +97,16 @@ void RefreshItem(int32_t slot) {
     return;
   }
 
+  BeginPage(slot);
   for (;;) {
     DWORD received = 0;
     if (!InternetReadFile(request, g.PageBuffer, kPageChunkMax, &received)) break;
     g.bytesRead = received;
     g.PageBuffer[received] = 0;
-    if (received == 0) break;
+    if (received == 0) {
+      EndPage(slot);
+      break;
+    }
     if (!ScanPage(slot, g.PageBuffer, received)) break;
   }
 

@@ -33,6 +33,14 @@ struct NullScanObserver {
   void Cut(bool /*isChange*/, uint32_t /*start*/, uint32_t /*length*/, uint32_t /*kept*/) {}
   // The change cell held no number at offset: the change became "-", reading stops.
   void NoChange(uint32_t /*offset*/) {}
+  // The text kind, at offsets in the whole body: an occurrence of the value's or the
+  // change's anchor ending at offset, the count so far; the number's first byte; the
+  // number cut, ending at offset, with kept characters; no digit near enough after the
+  // anchor.
+  void TextCounted(bool /*isChange*/, uint32_t /*offset*/, int32_t /*count*/) {}
+  void TextNumberStart(bool /*isChange*/, uint32_t /*offset*/) {}
+  void TextCut(bool /*isChange*/, uint32_t /*end*/, uint32_t /*kept*/) {}
+  void TextMissedNumber(bool /*isChange*/, uint32_t /*offset*/) {}
   // A forward move of the given state reached the chunk's end before the number.
   void RanOut(ScanState, uint32_t /*offset*/) {}
 };
@@ -221,4 +229,248 @@ bool WalkRecipe(const QuoteSource& row, bool seeksChange, char16_t* value, char1
     ++cursor;
   }
   return true;
+}
+
+// The text kind. Each anchor text is sought in the body as one stream, across chunk
+// boundaries, counting every place it starts; after the occurrence sought, the number
+// starts at the first digit (with a sign directly before it) no more than kNumberLeadMax
+// bytes on, and runs over digits and separators that a digit follows. Each number is cut
+// once, when it ends: nothing later in the body overwrites it.
+enum TextPhase : int32_t {
+  TextSeek = 0,    // counting the anchor's occurrences
+  TextLead = 1,    // after the anchor, before the number's first digit
+  TextNumber = 2,  // in the number
+  TextCutDone = 3, // the number was cut into its field
+  TextMissed = 4,  // the number lay too far after the anchor: not cut
+};
+
+namespace scan_detail {
+
+// How often a byte is met in a page's markup, roughly: the anchor search looks first for
+// the anchor's least common byte, so that it stops at few places where the anchor fails.
+inline int Commonness(unsigned char c) {
+  if (c == ' ' || c == '"' || c == '<' || c == '>' || c == '=' || c == '/') return 5;
+  if (c >= 'a' && c <= 'z') return c == 'e' || c == 't' || c == 'a' || c == 'o' || c == 'i' || c == 'n' || c == 's' || c == 'r' ? 4 : 3;
+  if (c >= '0' && c <= '9') return 3;
+  if (c == '-' || c == '.' || c == ':' || c == ',' || c == '\\' || c == '\n') return 3;
+  if (c >= 'A' && c <= 'Z') return 2;
+  return c < 0x80 ? 1 : 0;
+}
+
+inline bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+// Writes the kept text and its terminator into the field.
+inline void PutCut(char16_t* field, const TextCut& t) {
+  for (int32_t i = 0; i < t.keptCount; ++i) field[i] = t.kept[i];
+  field[t.keptCount] = 0;
+}
+
+// Takes one more character of the number; false when the cap is full with it.
+inline bool Keep(TextCut& t, char16_t c, int32_t cap) {
+  t.kept[t.keptCount++] = c;
+  return t.keptCount < cap;
+}
+
+}  // namespace scan_detail
+
+// Sets up the reading of a new body for one anchor.
+inline void BeginTextCut(TextCut& t, const TextAnchorRecipe& a) {
+  std::memset(&t, 0, sizeof t);
+  t.phase = a.length > 0 ? TextSeek : TextCutDone;
+  int best = 6;
+  for (int32_t i = 0; i < a.length; ++i) {
+    const int c = scan_detail::Commonness(a.bytes[i]);
+    if (c < best) best = c, t.rareIndex = i;
+  }
+}
+
+inline void BeginTextScan(TextScan& scan, const TextRecipe& recipe, bool seeksChange) {
+  BeginTextCut(scan.value, recipe.value);
+  BeginTextCut(scan.change, seeksChange ? recipe.change : TextAnchorRecipe{});
+  scan.streamOffset = 0;
+}
+
+namespace scan_detail {
+
+// Counts the anchor's occurrences in the chunk, those that begin in the carried bytes of
+// the chunks before it first. Returns the chunk offset just past the occurrence sought,
+// or n + 1 when it is not in this chunk; then the carry holds the stream's last bytes.
+template <class Observer>
+uint32_t SeekText(TextCut& t, const TextAnchorRecipe& a, const unsigned char* p, uint32_t n,
+                  uint32_t streamOffset, bool isChange, Observer& observer) {
+  const uint32_t len = static_cast<uint32_t>(a.length);
+  const uint32_t carried = static_cast<uint32_t>(t.carryLength);
+  for (uint32_t s = 0; s < carried; ++s) {
+    const uint32_t head = carried - s;  // anchor bytes that lie in the carry
+    if (len - head > n) break;          // later starts need even more of the chunk
+    if (std::memcmp(t.carry + s, a.bytes, head) != 0 || std::memcmp(p, a.bytes + head, len - head) != 0) continue;
+    observer.TextCounted(isChange, streamOffset + (len - head), ++t.count);
+    if (t.count == a.occurrence) return len - head;
+  }
+  const uint32_t rare = static_cast<uint32_t>(t.rareIndex);
+  const unsigned char key = a.bytes[rare];
+  if (n >= len) {
+    const unsigned char* last = p + (n - len) + rare;  // the rare byte of the last possible start
+    for (const unsigned char* q = p + rare; q <= last;) {
+      q = static_cast<const unsigned char*>(std::memchr(q, key, static_cast<size_t>(last - q) + 1));
+      if (!q) break;
+      const unsigned char* start = q - rare;
+      if (start[len - 1] == a.bytes[len - 1] && std::memcmp(start, a.bytes, len) == 0) {
+        const uint32_t end = static_cast<uint32_t>(start - p) + len;
+        observer.TextCounted(isChange, streamOffset + end, ++t.count);
+        if (t.count == a.occurrence) return end;
+      }
+      ++q;
+    }
+  }
+  // The carry: the stream's last len - 1 bytes, as far as the stream has them.
+  const uint32_t want = len - 1;
+  if (n >= want) {
+    std::memcpy(t.carry, p + (n - want), want);
+    t.carryLength = static_cast<int32_t>(want);
+  } else {
+    const uint32_t keep = carried + n > want ? want - n : carried;
+    std::memmove(t.carry, t.carry + (carried - keep), keep);
+    std::memcpy(t.carry + keep, p, n);
+    t.carryLength = static_cast<int32_t>(keep + n);
+  }
+  return n + 1;
+}
+
+// The number's end: its kept text goes into the field.
+template <class Observer>
+void FinishText(TextCut& t, char16_t* field, bool isChange, uint32_t at, Observer& observer) {
+  t.phase = TextCutDone;
+  PutCut(field, t);
+  observer.TextCut(isChange, at, static_cast<uint32_t>(t.keptCount));
+}
+
+// Reads the bytes after the anchor one by one, from offset from of the chunk, until the
+// number is cut or missed or the chunk ends.
+template <class Observer>
+void ReadTextNumber(TextCut& t, char16_t* field, int32_t cap, const unsigned char* p, uint32_t from,
+                    uint32_t n, uint32_t streamOffset, bool isChange, Observer& observer) {
+  if (cap > kMaxDigitCap) cap = kMaxDigitCap;
+  for (uint32_t i = from; i < n; ++i) {
+    const unsigned char b = p[i];
+    if (t.phase == TextLead) {
+      if (IsDigit(b)) {
+        // A sign right before the digit belongs to the number: + - or U+2212 (E2 88 92).
+        int32_t sign = 0;
+        char16_t signChar = u'-';
+        if (t.lead >= 1 && (t.recent[2] == '+' || t.recent[2] == '-')) sign = 1, signChar = t.recent[2];
+        else if (t.lead >= 3 && t.recent[0] == 0xE2 && t.recent[1] == 0x88 && t.recent[2] == 0x92) sign = 3;
+        if (t.lead - sign > kNumberLeadMax) {
+          t.phase = TextMissed;
+          observer.TextMissedNumber(isChange, streamOffset + i);
+          return;
+        }
+        t.phase = TextNumber;
+        observer.TextNumberStart(isChange, streamOffset + i - static_cast<uint32_t>(sign));
+        if (cap <= 0 || (sign && !Keep(t, signChar, cap)) || !Keep(t, static_cast<char16_t>(b), cap)) {
+          FinishText(t, field, isChange, streamOffset + i + 1, observer);
+          return;
+        }
+        continue;
+      }
+      t.recent[0] = t.recent[1];
+      t.recent[1] = t.recent[2];
+      t.recent[2] = b;
+      // Past this many bytes no digit can start a number near enough, even with a sign.
+      if (++t.lead > kNumberLeadMax + 3) {
+        t.phase = TextMissed;
+        observer.TextMissedNumber(isChange, streamOffset + i);
+        return;
+      }
+      continue;
+    }
+    // In the number: b continues it, or the number ends before b (or before a pending
+    // separator that no digit follows).
+    if (t.partial > 0) {
+      // The continuation of a multi-byte separator: C2 A0, E2 80 89, E2 80 AF.
+      const bool goesOn = t.partialFirst == 0xC2 ? b == 0xA0
+                          : t.partial == 1       ? b == 0x80
+                                                 : b == 0x89 || b == 0xAF;
+      const bool whole = goesOn && (t.partialFirst == 0xC2 || t.partial == 2);
+      if (goesOn && !whole) {
+        ++t.partial;
+        continue;
+      }
+      t.partial = 0;
+      if (whole) {
+        t.pending = u'\u00A0';
+        continue;
+      }
+      FinishText(t, field, isChange, streamOffset + i, observer);
+      return;
+    }
+    if (IsDigit(b)) {
+      if (t.pending) {
+        const char16_t sep = t.pending;
+        t.pending = 0;
+        if (!Keep(t, sep, cap)) {
+          FinishText(t, field, isChange, streamOffset + i, observer);
+          return;
+        }
+      }
+      if (!Keep(t, static_cast<char16_t>(b), cap)) {
+        FinishText(t, field, isChange, streamOffset + i + 1, observer);
+        return;
+      }
+      continue;
+    }
+    if (!t.pending) {
+      if (b == '.' || b == ',' || b == '\'') {
+        t.pending = static_cast<char16_t>(b);
+        continue;
+      }
+      if (b == ' ' || b == 0xA0) {
+        t.pending = u'\u00A0';
+        continue;
+      }
+      if (b == 0xC2 || b == 0xE2) {
+        t.partial = 1;
+        t.partialFirst = b;
+        continue;
+      }
+      if (b == '%' && isChange) Keep(t, u'%', cap);
+    }
+    FinishText(t, field, isChange, streamOffset + i, observer);
+    return;
+  }
+}
+
+}  // namespace scan_detail
+
+// Walks one chunk of the body for the text kind: each anchor that is not yet past is
+// sought, and each number after its anchor read on. Returns false once both numbers
+// are cut or missed (nothing further in the body can change the slot).
+template <class Observer>
+bool WalkText(const TextRecipe& recipe, int32_t cap, char16_t* value, char16_t* change, TextScan& scan,
+              const char* chunk, uint32_t n, Observer& observer) {
+  using namespace scan_detail;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(chunk);
+  for (int k = 0; k < 2; ++k) {
+    const bool isChange = k == 1;
+    TextCut& t = isChange ? scan.change : scan.value;
+    const TextAnchorRecipe& a = isChange ? recipe.change : recipe.value;
+    char16_t* field = isChange ? change : value;
+    uint32_t from = 0;
+    if (t.phase == TextSeek) {
+      from = SeekText(t, a, p, n, scan.streamOffset, isChange, observer);
+      if (from > n) continue;
+      t.phase = TextLead;
+    }
+    if (t.phase == TextLead || t.phase == TextNumber)
+      ReadTextNumber(t, field, cap, p, from, n, scan.streamOffset, isChange, observer);
+  }
+  scan.streamOffset += n;
+  return !(scan.value.phase >= TextCutDone && scan.change.phase >= TextCutDone);
+}
+
+// The body ended: a number that runs to its last byte is cut there.
+template <class Observer>
+void EndText(char16_t* value, char16_t* change, TextScan& scan, Observer& observer) {
+  if (scan.value.phase == TextNumber) scan_detail::FinishText(scan.value, value, false, scan.streamOffset, observer);
+  if (scan.change.phase == TextNumber) scan_detail::FinishText(scan.change, change, true, scan.streamOffset, observer);
 }

@@ -1,10 +1,16 @@
-// The page scanner: follows a catalogue row's recipe of counts over one chunk of raw
-// page bytes and cuts the value and the change. Nothing is parsed.
+// The page scanner: follows a catalogue row's recipe over the raw bytes of a page and
+// cuts the value and the change. Nothing is parsed.
 #pragma once
 
 #include <cstdint>
 
-// Fills the slot's value and change from one chunk of n bytes (chunk[n] is 0), walking
-// the recipe of the slot's catalogue row from the top of the chunk. Returns false when
-// the change cell held no number (the change becomes "-") and reading must stop.
+// Starts the reading of a body for the slot. The table and trade kinds keep nothing
+// from one chunk to the next; the text kind reads the body as one stream from here.
+void BeginPage(int32_t slot);
+// Fills the slot's value and change from one chunk of n bytes (chunk[n] is 0). The table
+// and trade kinds walk the recipe from the top of the chunk; the text kind goes on from
+// where the chunk before left it. Returns false when reading must stop: the change cell
+// held no number (the change becomes "-"), or the text kind has cut all it seeks.
 bool ScanPage(int32_t slot, const char* chunk, uint32_t n);
+// The body ended whole: a text-kind number that runs to its last byte is cut there.
+void EndPage(int32_t slot);

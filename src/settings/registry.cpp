@@ -133,7 +133,7 @@ void ReadOverridePiece(HKEY key, OverridePiece piece, int32_t row, BYTE (&buffer
 }
 
 // Which rows have a value named for a piece of their override: one pass over the key's
-// value names, so that rows with none are not asked for four values each.
+// value names, so that rows with none are not asked for each piece's value.
 void RowsWithOverrides(HKEY key, bool (&stored)[kCatalogueRows]) {
   for (DWORD index = 0; index < 100000; ++index) {
     char16_t name[kOverrideNameCapacity];
@@ -158,7 +158,7 @@ void LoadSourceOverrides(HKEY key) {
       else
         pieces[piece].state = StoredValue::Absent;
     }
-    LoadSourceRow(row, pieces, g.SourceCatalogue[row]);
+    LoadSourceRow(row, pieces, g.SourceCatalogue[row], g.TextRecipes[row]);
   }
 }
 

@@ -36,7 +36,7 @@ struct Stored {
   bool unreadable[kOverridePieceCount] = {};
 };
 
-OverrideCheck Load(int32_t row, const Stored& s, QuoteSource& inUse) {
+OverrideCheck Load(int32_t row, const Stored& s, QuoteSource& inUse, TextRecipe& text) {
   StoredValue values[kOverridePieceCount];
   for (int i = 0; i < kOverridePieceCount; ++i) {
     values[i] = {StoredValue::Absent, 0, nullptr, 0};
@@ -47,7 +47,12 @@ OverrideCheck Load(int32_t row, const Stored& s, QuoteSource& inUse) {
     values[i] = {StoredValue::Read, p.type, reinterpret_cast<const unsigned char*>(p.bytes.data()),
                  static_cast<uint32_t>(p.bytes.size())};
   }
-  return LoadSourceRow(row, values, inUse);
+  return LoadSourceRow(row, values, inUse, text);
+}
+
+OverrideCheck Load(int32_t row, const Stored& s, QuoteSource& inUse) {
+  TextRecipe text{};
+  return Load(row, s, inUse, text);
 }
 
 bool SameRecipe(const QuoteSource& a, const QuoteSource& b) {
@@ -130,6 +135,119 @@ TEST_P(RejectedOverrideTest, RowKeepsItsBuiltInRecipe) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RejectedOverrideTest, ::testing::ValuesIn(kRejected), NamedCase());
+
+// The text kind: one valid override of kind, anchors and occurrences on an index row,
+// then one piece changed or left out.
+struct TextRejectCase {
+  const char* name;
+  int32_t row;
+  OverridePiece piece;
+  std::optional<Piece> stored;  // none: the piece left out
+  OverrideProblem problem;
+};
+
+const std::u16string k64 = std::u16string(63, u'a') + u"\U0001F4C8";  // 64 characters, 65 units
+
+const TextRejectCase kTextRejected[] = {
+    {"AnchorEmpty", 4, OverrideAnchor, Sz(u""), OverrideProblem::AnchorEmpty},
+    {"AnchorOf65", 4, OverrideAnchor, Sz(k64 + u"a"), OverrideProblem::AnchorTooLong},
+    {"AnchorUnterminated", 4, OverrideAnchor, Raw(kRegistryText, Sz(u"id=").bytes.substr(0, 6)), OverrideProblem::Unterminated},
+    {"AnchorAsDword", 4, OverrideAnchor, Dword(1), OverrideProblem::WrongType},
+    {"AnchorWithTab", 4, OverrideAnchor, Sz(u"a\tb"), OverrideProblem::AnchorControl},
+    {"AnchorWithNewline", 4, OverrideChangeAnchor, Sz(u"a\n"), OverrideProblem::AnchorControl},
+    {"AnchorWithDelete", 4, OverrideAnchor, Sz(u"a\x7F"), OverrideProblem::AnchorControl},
+    {"AnchorWithC1Control", 4, OverrideAnchor, Sz(u"a\x85"), OverrideProblem::AnchorControl},
+    {"AnchorWithLoneSurrogate", 4, OverrideAnchor, Sz(std::u16string(u"a") + char16_t(0xD800) + u"b"), OverrideProblem::AnchorControl},
+    {"AnchorMissing", 4, OverrideAnchor, std::nullopt, OverrideProblem::MissingAnchor},
+    {"OccurrencesMissing", 4, OverrideOrdinals, std::nullopt, OverrideProblem::MissingOccurrences},
+    {"OneOccurrenceWithAChangeAnchor", 4, OverrideOrdinals, Sz(u"1"), OverrideProblem::BadOccurrences},
+    {"FiveOrdinals", 4, OverrideOrdinals, Sz(u"1,2,3,4,5"), OverrideProblem::BadOccurrences},
+    {"OccurrenceZero", 4, OverrideOrdinals, Sz(u"0,1"), OverrideProblem::OrdinalRange},
+    {"OccurrencePastMax", 4, OverrideOrdinals, Sz(u"1,100001"), OverrideProblem::OrdinalRange},
+    {"OccurrenceNotANumber", 4, OverrideOrdinals, Sz(u"1,x"), OverrideProblem::BadOrdinals},
+    {"ChangeAnchorOnRateRow", 18, OverrideChangeAnchor, Sz(u"chg="), OverrideProblem::ChangeAnchorOnRateRow},
+    {"KindInCapitals", 4, OverrideKind, Sz(u"Text"), OverrideProblem::UnknownKind},
+};
+
+class RejectedTextOverrideTest : public PluginStateTest, public ::testing::WithParamInterface<TextRejectCase> {};
+
+TEST_P(RejectedTextOverrideTest, RowKeepsItsBuiltInRecipeAndNoAnchors) {
+  const TextRejectCase& c = GetParam();
+  Stored s;
+  s.pieces[OverrideAddress] = Sz(u"https://mended.example/p?q=");
+  s.pieces[OverrideKind] = Sz(u"text");
+  s.pieces[OverrideAnchor] = Sz(u"price=");
+  s.pieces[OverrideChangeAnchor] = Sz(u"chg=");
+  s.pieces[OverrideOrdinals] = Sz(u"1,2");
+  if (c.row > 17) s.pieces[OverrideOrdinals] = Sz(u"1,1");
+  s.pieces[c.piece] = c.stored;
+  QuoteSource inUse = BuiltInRow(c.row);
+  TextRecipe text{};
+  text.value.length = 5;  // left from an earlier load
+  const OverrideCheck check = Load(c.row, s, inUse, text);
+  EXPECT_EQ(check.problem, c.problem) << OverrideProblemText(check.problem);
+  EXPECT_EQ(check.piece, c.piece);
+  EXPECT_TRUE(SameRecipe(inUse, BuiltInRow(c.row)));
+  EXPECT_EQ(text.value.length, 0);
+  EXPECT_EQ(text.change.length, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RejectedTextOverrideTest, ::testing::ValuesIn(kTextRejected), NamedCase());
+
+TEST_F(PluginStateTest, AnchorsBelongToTheTextKindAlone) {
+  for (const char16_t* kind : {u"table", u"trade", static_cast<const char16_t*>(nullptr)}) {
+    for (const OverridePiece piece : {OverrideAnchor, OverrideChangeAnchor}) {
+      Stored s;
+      if (kind) s.pieces[OverrideKind] = Sz(kind);
+      s.pieces[OverrideOrdinals] = Sz(u"1,2,3,4,5");
+      s.pieces[piece] = Sz(u"price=");
+      QuoteSource inUse = BuiltInRow(5);
+      const OverrideCheck check = Load(5, s, inUse);
+      EXPECT_EQ(check.problem, OverrideProblem::AnchorWithoutText) << (kind ? Utf8(kind) : "no kind");
+      EXPECT_EQ(check.piece, piece);
+      EXPECT_TRUE(SameRecipe(inUse, BuiltInRow(5)));
+    }
+  }
+}
+
+TEST_F(PluginStateTest, TextOverridesKeepTheirAnchorsAsUtf8) {
+  const auto bytes = [](const TextAnchorRecipe& a) { return std::string(reinterpret_cast<const char*>(a.bytes), a.length); };
+  {  // value and change on a stock row; quotes, backslashes and a character beyond the BMP
+    Stored s;
+    s.pieces[OverrideKind] = Sz(u"text");
+    s.pieces[OverrideAnchor] = Sz(u"\\\"raw\\\":");
+    s.pieces[OverrideChangeAnchor] = Sz(k64);
+    s.pieces[OverrideOrdinals] = Sz(u"100000,007");
+    QuoteSource inUse = BuiltInRow(1);
+    inUse.digitCap = 7;
+    TextRecipe text{};
+    ASSERT_EQ(Load(1, s, inUse, text).problem, OverrideProblem::None);
+    EXPECT_EQ(inUse.scanKind, TextAnchor);
+    EXPECT_EQ(inUse.digitCap, 7) << "a stock row's cap stays the slot's";
+    EXPECT_EQ(inUse.anchorOrdinal, BuiltInRow(1).anchorOrdinal) << "the counts of the table kinds stay built in";
+    EXPECT_EQ(bytes(text.value), "\\\"raw\\\":");
+    EXPECT_EQ(text.value.occurrence, 100000);
+    EXPECT_EQ(bytes(text.change), std::string(63, 'a') + "\xF0\x9F\x93\x88");
+    EXPECT_EQ(text.change.occurrence, 7);
+  }
+  {  // a rate row: the value alone, its cap mended; then a load with nothing stored
+    Stored s;
+    s.pieces[OverrideKind] = Sz(u"text");
+    s.pieces[OverrideAnchor] = Sz(u"Kurs \u20AC ");
+    s.pieces[OverrideOrdinals] = Sz(u"2");
+    s.pieces[OverrideCap] = Dword(5);
+    QuoteSource inUse = BuiltInRow(30);
+    TextRecipe text{};
+    ASSERT_EQ(Load(30, s, inUse, text).problem, OverrideProblem::None);
+    EXPECT_EQ(inUse.digitCap, 5);
+    EXPECT_EQ(bytes(text.value), "Kurs \xE2\x82\xAC ");
+    EXPECT_EQ(text.value.occurrence, 2);
+    EXPECT_EQ(text.change.length, 0);
+    ASSERT_FALSE(Load(30, Stored{}, inUse, text).stored);
+    EXPECT_TRUE(SameRecipe(inUse, BuiltInRow(30)));
+    EXPECT_EQ(text.value.length, 0);
+  }
+}
 
 using SourceOverrideTest = PluginStateTest;
 
@@ -241,6 +359,7 @@ TEST_F(SourceOverrideTest, RowsOfValueNames) {
       {u"SourceAddress1", 1}, {u"SourceKind45", 45}, {u"sourceordinals17", 17}, {u"SOURCECAP9", 9},
       {u"SourceCap46", 0},    {u"SourceCap0", 0},    {u"SourceCap07", 0},       {u"SourceCap100", 0},
       {u"SourceCap", 0},      {u"SourceCap1x", 0},   {u"SourceColour3", 0},     {u"Key1", 0},
+      {u"SourceAnchor4", 4},  {u"sourcechangeanchor17", 17}, {u"SourceChangeAnchor", 0},
       {u"", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(OverrideRowOfName(c.name), c.row) << Utf8(c.name);
@@ -257,6 +376,8 @@ TEST_F(SourceOverrideTest, ValueNames) {
       {OverrideKind, 9, u"SourceKind9"},
       {OverrideOrdinals, 45, u"SourceOrdinals45"},
       {OverrideCap, 10, u"SourceCap10"},
+      {OverrideAnchor, 3, u"SourceAnchor3"},
+      {OverrideChangeAnchor, 45, u"SourceChangeAnchor45"},
   };
   for (const auto& c : cases) {
     OverrideValueName(name, c.piece, c.row);

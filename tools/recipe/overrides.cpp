@@ -373,12 +373,15 @@ const char* Meaning(int row, OverridePiece piece) {
     case OverrideAddress:
       return RowClassOf(row) == RowClass::Stock ? "the address the slot's stock code is appended to (percent-encoded)"
                                                 : "the address the row downloads";
-    case OverrideKind: return "the first anchor: \"table\" (a <table tag) or \"trade\" (the text \"Last T\")";
+    case OverrideKind:
+      return "the first anchor: \"table\" (a <table tag), \"trade\" (the text \"Last T\") or \"text\" (an anchor text)";
     case OverrideOrdinals:
       return RowSeeksChange(row) ? "anchor, value cell, value tag end, change cell, change tag end"
                                  : "anchor, value cell, value tag end, then the change ordinals (a rate row reads none)";
     case OverrideCap:
       return RowSeeksChange(row) ? "the most bytes kept of the value and the change, 1-9" : "the most bytes kept of the value, 1-9";
+    case OverrideAnchor: return "text kind: the text right before the value, matched byte for byte";
+    case OverrideChangeAnchor: return "text kind: the text right before the change";
   }
   return "";
 }
@@ -429,6 +432,8 @@ const char* PieceName(OverridePiece piece) {
     case OverrideKind: return "kind";
     case OverrideOrdinals: return "ordinals";
     case OverrideCap: return "cap";
+    case OverrideAnchor: return "anchor";
+    case OverrideChangeAnchor: return "change anchor";
   }
   return "";
 }
@@ -510,7 +515,7 @@ RowInUse CheckRow(int row, const StoredValue (&stored)[kOverridePieceCount]) {
   RowInUse r;
   r.source = BuiltInRow(CatalogueRowNumber(row));
   for (int p = 0; p < kOverridePieceCount; ++p) r.stored[p] = stored[p].state != StoredValue::Absent;
-  r.check = LoadSourceRow(row, stored, r.source);
+  r.check = LoadSourceRow(row, stored, r.source, r.text);
   if (r.Rejected()) {
     const StoredValue& v = stored[r.check.piece];
     r.problem = OverrideName(r.check.piece, row) + " " + Describe(v) + " " + OverrideProblemText(r.check.problem) +
@@ -606,7 +611,7 @@ std::string RemoveFile(int row) {
   file += Crlf("; Import it with reg import FILE (Windows, Wine) or a device's registry editor; at");
   file += Crlf("; its next settings load the plug-in reads the row built in again.");
   for (int p = 0; p < kOverridePieceCount; ++p)
-    file += Crlf("; " + Padded(OverrideName(static_cast<OverridePiece>(p), row), 18) + Meaning(row, static_cast<OverridePiece>(p)));
+    file += Crlf("; " + Padded(OverrideName(static_cast<OverridePiece>(p), row), 22) + Meaning(row, static_cast<OverridePiece>(p)));
   file += Crlf("[" + std::string(kSettingsKeyPath) + "]");
   for (int p = 0; p < kOverridePieceCount; ++p) file += Crlf("\"" + OverrideName(static_cast<OverridePiece>(p), row) + "\"=-");
   return file;

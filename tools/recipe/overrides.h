@@ -69,6 +69,7 @@ class SettingsKey {
 // One row as the plug-in holds it after loading the settings key.
 struct RowInUse {
   QuoteSource source{};  // built in, or with the override laid over it
+  TextRecipe text{};     // the anchors, when the kind in use is TextAnchor
   OverrideCheck check{OverrideProblem::None, OverrideAddress, false};
   bool stored[kOverridePieceCount] = {};  // the pieces stored for the row
   std::string problem;                    // why the override is not taken, or ""

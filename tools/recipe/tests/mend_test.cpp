@@ -55,7 +55,7 @@ TEST(MendTest, PrintsTheRegistryFileOfAFullOverride) {
             "; Import it with reg import FILE (Windows, Wine) or a device's registry editor; the\r\n"
             "; plug-in reads it at its next settings load and takes it whole or not at all.\r\n"
             "; SourceAddress16   the address the row downloads\r\n"
-            "; SourceKind16      the first anchor: \"table\" (a <table tag) or \"trade\" (the text \"Last T\")\r\n"
+            "; SourceKind16      the first anchor: \"table\" (a <table tag), \"trade\" (the text \"Last T\") or \"text\" (an anchor text)\r\n"
             "; SourceOrdinals16  anchor, value cell, value tag end, change cell, change tag end\r\n"
             "; SourceCap16       the most bytes kept of the value and the change, 1-9\r\n"
             "[HKEY_CURRENT_USER\\Software\\Morvek\\Tickerlet]\r\n"
@@ -75,15 +75,19 @@ TEST(MendTest, PrintsTheFileThatRemovesARowsOverride) {
             "; Tickerlet: deletes the source override of catalogue row 5, Indexes:NikkeiJ, title \"\\u65e5\\u7d4c\".\r\n"
             "; Import it with reg import FILE (Windows, Wine) or a device's registry editor; at\r\n"
             "; its next settings load the plug-in reads the row built in again.\r\n"
-            "; SourceAddress5    the address the row downloads\r\n"
-            "; SourceKind5       the first anchor: \"table\" (a <table tag) or \"trade\" (the text \"Last T\")\r\n"
-            "; SourceOrdinals5   anchor, value cell, value tag end, change cell, change tag end\r\n"
-            "; SourceCap5        the most bytes kept of the value and the change, 1-9\r\n"
+            "; SourceAddress5        the address the row downloads\r\n"
+            "; SourceKind5           the first anchor: \"table\" (a <table tag), \"trade\" (the text \"Last T\") or \"text\" (an anchor text)\r\n"
+            "; SourceOrdinals5       anchor, value cell, value tag end, change cell, change tag end\r\n"
+            "; SourceCap5            the most bytes kept of the value and the change, 1-9\r\n"
+            "; SourceAnchor5         text kind: the text right before the value, matched byte for byte\r\n"
+            "; SourceChangeAnchor5   text kind: the text right before the change\r\n"
             "[HKEY_CURRENT_USER\\Software\\Morvek\\Tickerlet]\r\n"
             "\"SourceAddress5\"=-\r\n"
             "\"SourceKind5\"=-\r\n"
             "\"SourceOrdinals5\"=-\r\n"
-            "\"SourceCap5\"=-\r\n");
+            "\"SourceCap5\"=-\r\n"
+            "\"SourceAnchor5\"=-\r\n"
+            "\"SourceChangeAnchor5\"=-\r\n");
 
   // Imported after an override, it leaves the row built in.
   SettingsKey key;
@@ -183,7 +187,8 @@ TEST(MendTest, EveryFileReadsBackAsTheRowLoadSourceRowBuildsFromThePieces) {
     if (c.cap) give(OverrideCap, "--cap", std::to_string(c.cap), kRegistryNumber, NumberBytes(static_cast<uint32_t>(c.cap)));
     SCOPED_TRACE(Joined(args));
     QuoteSource expected = BuiltInRow(c.row);
-    ASSERT_EQ(LoadSourceRow(c.row, stored, expected).problem, OverrideProblem::None);
+    TextRecipe expectedText{};
+    ASSERT_EQ(LoadSourceRow(c.row, stored, expected, expectedText).problem, OverrideProblem::None);
 
     const Outcome mend = Tool(args);
     ASSERT_EQ(mend.status, kExitDone) << mend.err;
@@ -339,7 +344,7 @@ TEST(OverridesFileTest, AnOverrideThePluginRejectsIsWalkedBuiltInAndReported) {
       {16, "\"SourceKind16\"=dword:0\n\"SourceCap16\"=dword:3\n", "kind", "SourceKind16 0 has the wrong type"},
       {16, "\"SourceKind16\"=hex(1):74,00,61,00\n\"SourceCap16\"=dword:3\n", "kind", "is not a text ending with its one terminator"},
       {16, "\"SourceKind16\"=hex(1):74,00,00,00,61,00,00,00\n\"SourceCap16\"=dword:3\n", "kind", "is not a text ending with its one terminator"},
-      {16, "\"SourceKind16\"=\"Table\"\n\"SourceCap16\"=dword:3\n", "kind", "SourceKind16 \"Table\" is neither \"table\" nor \"trade\""},
+      {16, "\"SourceKind16\"=\"Table\"\n\"SourceCap16\"=dword:3\n", "kind", "SourceKind16 \"Table\" is none of \"table\", \"trade\" and \"text\""},
       {16, "\"SourceAddress16\"=\"ftp://q.test/\"\n\"SourceCap16\"=dword:3\n", "address", "does not start with http:// or https://"},
       {2, "\"SourceAddress2\"=\"http://" + std::string(59, 'x') + "\"\n\"SourceKind2\"=\"table\"\n", "address", "is longer than the row's address field"},
       {16, "\"SourceOrdinals16\"=\"29,2,2,12\"\n\"SourceCap16\"=dword:3\n", "ordinals", "is not five whole numbers"},

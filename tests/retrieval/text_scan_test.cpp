@@ -1,0 +1,210 @@
+// The text kind of the page scanner: anchors matched byte for byte, the number's start,
+// end, sign, separators and cap, and the body read as one stream, so that every case
+// gives the same texts however the body is cut into chunks.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "model/catalogue.h"
+#include "retrieval/scanner.h"
+#include "support/state_fixture.h"
+
+namespace {
+
+constexpr int32_t kIndexRow = 4;
+constexpr int32_t kRateRow = 18;
+
+struct TextCase {
+  const char* name;
+  int32_t row;
+  int32_t cap;
+  std::string anchor;  // UTF-8, as the validator keeps it
+  int32_t occurrence;
+  std::string changeAnchor;  // "" when no change is sought
+  int32_t changeOccurrence;
+  std::string page;
+  std::u16string value;  // expected; the slot starts with "old" in both
+  std::u16string change;
+};
+
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
+
+const std::string kLead64(64, 'x');
+
+const TextCase kCases[] = {
+    // Shapes of today's pages.
+    {"span with a class", kIndexRow, 9, "price-section__current-value\">", 1, "", 0,
+     "<div><span class=\"price-section__current-value\">638.07</span></div>", u"638.07", u"old"},
+    {"data attribute", kIndexRow, 9, "data-field=\"regularMarketPrice\" data-value=\"", 1, "", 0,
+     "<fin-streamer data-symbol=\"X\" data-field=\"regularMarketPrice\" data-value=\"202.38\" active>202.38</fin-streamer>",
+     u"202.38", u"old"},
+    {"escaped JSON", kIndexRow, 9, "\\\"regularMarketPrice\\\":{\\\"raw\\\":", 1, "", 0,
+     "<script>root.App=\"{\\\"regularMarketPrice\\\":{\\\"raw\\\":202.38,\\\"fmt\\\":\\\"202.38\\\"}}\"</script>",
+     u"202.38", u"old"},
+    {"value and change by test ids", kIndexRow, 9, "data-testid=\"qsp-price\">", 1, "data-testid=\"qsp-price-change\">", 1,
+     "<span data-testid=\"qsp-price\">240.36 </span><i>x</i><span data-testid=\"qsp-price-change\">-6.68 </span>",
+     u"240.36", u"-6.68"},
+    {"the change before the value", kIndexRow, 9, "\"price\":", 1, "\"change\":", 1,
+     "{\"change\":-1.25,\"price\":88.5}", u"88.5", u"-1.25"},
+    {"currency sign before the number", kIndexRow, 9, "YMlKec fxKbKc\">", 1, "", 0,
+     "<div class=\"YMlKec fxKbKc\">$96.10</div>", u"96.10", u"old"},
+    {"JSON key", kRateRow, 9, "\"trade\":{\"price\":", 1, "", 0, "{\"trade\":{\"price\":191.5},\"x\":2}", u"191.5", u"old"},
+    {"unquoted id", kIndexRow, 9, "id=aq_wig20_c2>", 1, "", 0, "<td id=aq_wig20_c2>2072.74</td>", u"2072.74", u"old"},
+    {"a unit right after the number", kIndexRow, 9, "<span>", 1, "", 0, "<span>130.31p</span>", u"130.31", u"old"},
+    {"longer than the cap", kRateRow, 9, "= ", 1, "", 0, "1 USD = 23.1021173 Mexican pesos", u"23.102117", u"old"},
+    {"the row's cap", kRateRow, 6, "v=", 1, "", 0, "v=12,345.67;", u"12,345", u"old"},
+    {"a cap that ends on a separator", kRateRow, 3, "v=", 1, "", 0, "v=12,345;", u"12,", u"old"},
+    {"UTF-8 no-break space as thousands separator", kRateRow, 9, "v=", 1, "", 0, "v=3\xC2\xA0" "424.88889<", u"3\u00A0424.888",
+     u"old"},
+    {"U+2212 minus and a percent sign in the change", kIndexRow, 9, "at ", 1, "decreased by ", 1,
+     "at 10.5, decreased by \xE2\x88\x92" "0.84% today", u"10.5", u"-0.84%"},
+    {"an anchor in UTF-8", kRateRow, 9, "Kurs \xE2\x82\xAC ", 1, "", 0, "Kurs \xE2\x82\xAC 1.0842", u"1.0842", u"old"},
+    // Which occurrence.
+    {"the same class on many prices", kRateRow, 9, "class=\"price\">", 3, "", 0,
+     "<b class=\"price\">1.1</b><b class=\"price\">2.2</b><b class=\"price\">3.3</b><b class=\"price\">4.4</b>", u"3.3",
+     u"old"},
+    {"overlapping occurrences count", kRateRow, 9, "aa", 2, "", 0, "aaa7", u"7", u"old"},
+    {"an occurrence past the last", kRateRow, 9, "p=", 3, "", 0, "p=1 p=2", u"old", u"old"},
+    {"no occurrence", kIndexRow, 9, "price=", 1, "chg=", 1, "<b>12.5</b>", u"old", u"old"},
+    {"the anchor's case matters", kRateRow, 9, "Price:", 1, "", 0, "price: 5 PRICE: 6", u"old", u"old"},
+    // Where the number starts.
+    {"64 bytes before the number", kRateRow, 9, "A", 1, "", 0, "A" + kLead64 + "42", u"42", u"old"},
+    {"65 bytes before the number", kRateRow, 9, "A", 1, "", 0, "A" + kLead64 + "x42", u"old", u"old"},
+    {"a sign at the 64th byte", kRateRow, 9, "A", 1, "", 0, "A" + kLead64 + "-42", u"-42", u"old"},
+    {"a U+2212 sign 64 bytes on", kRateRow, 9, "A", 1, "", 0, "A" + kLead64 + "\xE2\x88\x92" "42", u"-42", u"old"},
+    {"a digit in the lead decides, even when far", kRateRow, 9, "A", 1, "", 0, "A" + kLead64 + "xx 9 and 1", u"old", u"old"},
+    {"plus sign", kIndexRow, 9, "v:", 1, "c:", 1, "v:5 c:+1.5", u"5", u"+1.5"},
+    {"a sign apart from the digit is not the number's", kIndexRow, 9, "v:", 1, "c:", 1, "v:5 c:- 1.5", u"5", u"1.5"},
+    {"a sign inside the anchor is not the number's", kRateRow, 9, "v:-", 1, "", 0, "v:-3", u"3", u"old"},
+    {"a leading point is passed over", kRateRow, 9, "v:", 1, "", 0, "v:.5", u"5", u"old"},
+    {"no digit after the anchor", kRateRow, 9, "v:", 1, "", 0, "v:n/a</td>", u"old", u"old"},
+    // Where the number ends.
+    {"a separator that no digit follows", kRateRow, 9, "v:", 1, "", 0, "v:1,234.5, next", u"1,234.5", u"old"},
+    {"a separator and a space", kRateRow, 9, "v:", 1, "", 0, "v:1, 2", u"1", u"old"},
+    {"apostrophe grouping", kRateRow, 9, "v:", 1, "", 0, "v:1'234.5'", u"1'234.5", u"old"},
+    {"space grouping", kRateRow, 9, "v:", 1, "", 0, "v:1 234 567", u"1\u00A0234\u00A0567", u"old"},
+    {"Latin-1 no-break space", kRateRow, 9, "v:", 1, "", 0, "v:1\xA0" "234", u"1\u00A0234", u"old"},
+    {"thin and narrow no-break spaces", kRateRow, 9, "v:", 1, "", 0, "v:1\xE2\x80\x89" "234\xE2\x80\xAF" "5", u"1\u00A0234\u00A05",
+     u"old"},
+    {"an unfinished UTF-8 separator ends the number", kRateRow, 9, "v:", 1, "", 0, "v:1\xE2\x80" "2", u"1", u"old"},
+    {"a minus sign ends the number", kRateRow, 9, "v:", 1, "", 0, "v:12\xE2\x88\x92" "3", u"12", u"old"},
+    {"a percent sign is the change's only", kIndexRow, 9, "v:", 1, "c:", 1, "v:12.5% c:-0.8%x", u"12.5", u"-0.8%"},
+    {"a percent sign after a space is not the change's", kIndexRow, 9, "v:", 1, "c:", 1, "v:1 c:-0.8 %", u"1", u"-0.8"},
+    {"a number to the body's end", kIndexRow, 9, "v:", 1, "c:", 1, "c:7 v:12.34", u"12.34", u"7"},
+    {"a rate row seeks no change", kRateRow, 9, "v:", 1, "v:", 1, "v:1 v:2", u"1", u"old"},
+};
+
+// The slot's row made a text recipe of the case.
+void SetUpRow(const TextCase& c) {
+  g.sourceIndex[0] = c.row;
+  QuoteSource& row = g.SourceCatalogue[c.row];
+  row.scanKind = TextAnchor;
+  row.digitCap = c.cap;
+  TextRecipe& text = g.TextRecipes[c.row];
+  auto set = [](TextAnchorRecipe& a, const std::string& bytes, int32_t occurrence) {
+    std::memcpy(a.bytes, bytes.data(), bytes.size());
+    a.length = static_cast<int32_t>(bytes.size());
+    a.occurrence = occurrence;
+  };
+  set(text.value, c.anchor, c.occurrence);
+  set(text.change, c.changeAnchor, c.changeOccurrence);
+  SetField(g.slots[0].value, u"old");
+  SetField(g.slots[0].change, u"old");
+}
+
+struct Outcome {
+  std::u16string value, change;
+  size_t chunksRead;  // before a scan said to stop, or all of them
+  bool operator==(const Outcome&) const = default;
+};
+
+// Reads the page as the refresh reads it, in chunks of the given lengths.
+Outcome Read(const std::string& page, const std::vector<size_t>& lengths) {
+  BeginPage(0);
+  size_t at = 0, read = 0;
+  bool stopped = false;
+  for (const size_t length : lengths) {
+    std::memcpy(g.PageBuffer, page.data() + at, length);
+    g.PageBuffer[length] = 0;
+    at += length;
+    ++read;
+    if (!ScanPage(0, g.PageBuffer, static_cast<uint32_t>(length))) {
+      stopped = true;
+      break;
+    }
+  }
+  if (!stopped) EndPage(0);
+  return {FieldText(g.slots[0].value), FieldText(g.slots[0].change), stopped ? read : lengths.size() + 1};
+}
+
+class TextScanTest : public PluginStateTest, public ::testing::WithParamInterface<TextCase> {};
+
+TEST_P(TextScanTest, CutsTheNumberAfterTheAnchorWhateverTheChunks) {
+  const TextCase& c = GetParam();
+  SetUpRow(c);
+  const Outcome whole = Read(c.page, {c.page.size()});
+  EXPECT_EQ(Utf8(whole.value), Utf8(c.value));
+  EXPECT_EQ(Utf8(whole.change), Utf8(c.change));
+  // Every cut into two chunks, and one byte a chunk: the same texts.
+  for (size_t cut = 1; cut < c.page.size(); ++cut) {
+    SetUpRow(c);
+    const Outcome two = Read(c.page, {cut, c.page.size() - cut});
+    EXPECT_EQ(Utf8(two.value), Utf8(c.value)) << "cut at " << cut;
+    EXPECT_EQ(Utf8(two.change), Utf8(c.change)) << "cut at " << cut;
+  }
+  SetUpRow(c);
+  const Outcome bytes = Read(c.page, std::vector<size_t>(c.page.size(), 1));
+  EXPECT_EQ(Utf8(bytes.value), Utf8(c.value)) << "one byte a chunk";
+  EXPECT_EQ(Utf8(bytes.change), Utf8(c.change)) << "one byte a chunk";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TextScanTest, ::testing::ValuesIn(kCases), NamedCase());
+
+class TextStreamTest : public PluginStateTest {};
+
+// 100000-byte chunk boundaries inside the value's anchor and inside the change; after
+// the change, a table that a table recipe would complete and the anchors once more.
+TEST_F(TextStreamTest, AnchorsAndNumbersAcrossChunksAndReadingStopsOnceAllIsCut) {
+  const TextCase c{"", kIndexRow, 9, "data-last=\"", 1, "data-chg=\"", 1, "", u"", u""};
+  SetUpRow(c);
+  std::string page(kPageChunkMax - 5, ' ');
+  page += "data-last=\"1,234.5\" ";
+  const std::string change = "data-chg=\"+2,";
+  page += std::string(2 * kPageChunkMax - change.size() - page.size(), ' ') + change;
+  page += "5\"<table><td>9</td><td>9</td></table> data-last=\"777\" data-chg=\"-1\"";
+  const Outcome got = Read(page, {kPageChunkMax, kPageChunkMax, page.size() - 2 * kPageChunkMax});
+  EXPECT_EQ(Utf8(got.value), "1,234.5");
+  EXPECT_EQ(Utf8(got.change), "+2,5");
+  EXPECT_EQ(got.chunksRead, 3u) << "reading stops once both numbers are cut";
+}
+
+TEST_F(TextStreamTest, AValueWithoutItsChangeKeepsReadingAndEachRefreshStartsAfresh) {
+  const TextCase c{"", kIndexRow, 9, "v=", 2, "c=", 1, "", u"", u""};
+  SetUpRow(c);
+  const Outcome first = Read("v=1 v=2 x", {5, 4});
+  EXPECT_EQ(Utf8(first.value), "2");
+  EXPECT_EQ(Utf8(first.change), "old");
+  EXPECT_EQ(first.chunksRead, 3u) << "the change is still sought to the body's end";
+  // A new body counts its occurrences from its own top.
+  const Outcome second = Read("v=5 v=6 c=7;", {12});
+  EXPECT_EQ(Utf8(second.value), "6");
+  EXPECT_EQ(Utf8(second.change), "7");
+  EXPECT_EQ(second.chunksRead, 1u);
+}
+
+TEST_F(TextStreamTest, ABodyCutShortLeavesANumberInProgressUncut) {
+  const TextCase c{"", kRateRow, 9, "v=", 1, "", 0, "", u"", u""};
+  SetUpRow(c);
+  BeginPage(0);
+  const char chunk[] = "v=12.3";
+  std::memcpy(g.PageBuffer, chunk, sizeof chunk);
+  EXPECT_TRUE(ScanPage(0, g.PageBuffer, sizeof chunk - 1));
+  // No EndPage: the read failed, so the digits seen may not be the whole number.
+  EXPECT_EQ(Utf8(FieldText(g.slots[0].value)), "old");
+  EndPage(0);
+  EXPECT_EQ(Utf8(FieldText(g.slots[0].value)), "12.3");
+}
+
+}  // namespace
