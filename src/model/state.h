@@ -157,6 +157,10 @@ struct PluginState {
   char16_t UrlBuffer[kUrlBufferCapacity];  // composed address of a stock row
   char NumberBuffer[kNumberBufferSize];    // a cut number before its conversion
   TextScan textScan;                       // the text kind's reading of the current body
+  // Whether each slot's last refresh attempt failed to renew a number its recipe seeks;
+  // painting draws such a slot's value and change gray. False at load: nothing tried yet.
+  bool slotStale[kSlotCapacity];
+  uint8_t unrenewed;  // the current attempt: numbers sought and not yet cut (1 value, 2 change)
 };
 
 extern PluginState g;

@@ -76,6 +76,8 @@ void RefreshItem(int32_t slot) {
   QuoteSource& row = CatalogueRow(sourceIndex);
   if (row.scanKind != TableAnchor && row.scanKind != TradeLabelAnchor && row.scanKind != TextAnchor) return;
 
+  // Stale until a number the recipe seeks is cut and written, whatever fails first.
+  g.slotStale[slot] = true;
   ReadConnectionProxy();
   const char16_t* address = row.url;
   if (rowClass == RowClass::Stock) {
@@ -109,6 +111,7 @@ void RefreshItem(int32_t slot) {
     }
     if (!ScanPage(slot, g.PageBuffer, received)) break;
   }
+  g.slotStale[slot] = g.unrenewed != 0;
 
   InternetCloseHandle(request);
   InternetCloseHandle(connection);

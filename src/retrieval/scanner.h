@@ -6,6 +6,7 @@
 
 // Starts the reading of a body for the slot. The table and trade kinds keep nothing
 // from one chunk to the next; the text kind reads the body as one stream from here.
+// g.unrenewed then holds the numbers the row seeks; each cut clears its own.
 void BeginPage(int32_t slot);
 // Fills the slot's value and change from one chunk of n bytes (chunk[n] is 0). The table
 // and trade kinds walk the recipe from the top of the chunk; the text kind goes on from

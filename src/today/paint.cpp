@@ -48,7 +48,8 @@ void PaintGrid(HDC dc, HWND parent) {
   SetBkMode(dc, TRANSPARENT);
   HFONT itemFont = CreateItemFont(dc);
   HGDIOBJ kept = SelectObject(dc, itemFont);
-  SetTextColor(dc, static_cast<COLORREF>(SendMessageW(parent, TODAYM_GETCOLOR, TODAYCOLOR_TEXT, 0)));
+  const COLORREF text = static_cast<COLORREF>(SendMessageW(parent, TODAYM_GETCOLOR, TODAYCOLOR_TEXT, 0));
+  const COLORREF stale = GetSysColor(COLOR_GRAYTEXT);
 
   for (int slot = 0; slot < g.slotCount; ++slot) {
     const int32_t sourceIndex = g.sourceIndex[slot];
@@ -57,7 +58,10 @@ void PaintGrid(HDC dc, HWND parent) {
     const ItemSlot& item = g.slots[slot];
     const ItemLayout& cell = g.layout[slot];
     const char16_t* title = rowClass == RowClass::Stock ? item.title : CatalogueRow(sourceIndex).title;
+    SetTextColor(dc, text);
     DrawCellText(dc, title, cell.titleRect);
+    // A number the last attempt could not renew is drawn gray, its label as ever.
+    if (g.slotStale[slot]) SetTextColor(dc, stale);
     DrawCellText(dc, item.value, cell.valueRect);
     if (rowClass != RowClass::Rate) DrawCellText(dc, item.change, cell.changeRect);
   }

@@ -187,6 +187,7 @@ TEST_P(RefreshFaultTest, LeavesTheTextsAsTheBodyThatArrivedSays) {
       ExpectUnchanged();
       break;
   }
+  EXPECT_EQ(g.slotStale[0], c.outcome == FaultCase::Unchanged) << "painted gray until renewed";
 }
 
 const FaultCase kFaults[] = {
@@ -219,6 +220,32 @@ TEST_F(RefreshTest, AnUnreachableProxyLeavesTheTexts) {
   Configure(18);
   RefreshItem(0);
   ExpectUnchanged();
+  EXPECT_TRUE(g.slotStale[0]);
+}
+
+// A tap over three slots: one renewed, one whose page lacks its number, one whose server
+// refuses the connection. Each slot says whether its attempt renewed it; the slots not
+// tried stay as they were loaded; the next tap that renews them clears them.
+TEST_F(RefreshTest, EachAttemptSaysWhetherItRenewedItsSlot) {
+  const int rows[] = {4, 9, 18};
+  for (int slot = 0; slot < 3; ++slot) g.sourceIndex[slot] = rows[slot];
+  Rewrite(9, u"/_fault/incomplete");
+  CopyText(g.SourceCatalogue[18].url, kLongTextCapacity, u"http://127.0.0.1:1/refused");
+  UseConnectionProxy(L"", 0);  // direct: the refused port is the server's own
+  Rewrite(4, u"", true);
+  Rewrite(9, u"", true);
+  for (int slot = 0; slot < 3; ++slot) RefreshItem(slot);
+  EXPECT_FALSE(g.slotStale[0]);
+  EXPECT_TRUE(g.slotStale[1]) << "the recipe did not complete";
+  EXPECT_TRUE(g.slotStale[2]) << "the connection was refused";
+  EXPECT_FALSE(g.slotStale[3]) << "nothing tried: as loaded";
+
+  ResetPluginState();
+  for (int slot = 0; slot < 3; ++slot) g.sourceIndex[slot] = rows[slot];
+  g.slotStale[1] = g.slotStale[2] = true;
+  UseConnectionProxy(server_.HostPort(), 1);
+  for (int slot = 0; slot < 3; ++slot) RefreshItem(slot);
+  for (int slot = 0; slot < 3; ++slot) EXPECT_FALSE(g.slotStale[slot]) << "slot " << slot;
 }
 
 // Overrides stored beside the settings reach the refresh through LoadSettings: a rate

@@ -115,6 +115,38 @@ TEST_F(PaintTest, DrawsEachSlotClassInItsCells) {
   EXPECT_EQ(outside, 0);
 }
 
+// A slot whose last refresh did not renew it: its label in the host's colour, its value
+// and change in the gray-text colour; the fresh slot beside it and a stale rate row too.
+TEST_F(PaintTest, NumbersTheLastRefreshDidNotRenewAreGray) {
+  const COLORREF gray = GetSysColor(COLOR_GRAYTEXT);
+  ASSERT_NE(DibColour(gray), DibColour(host_.textColour()));
+  const int rows[] = {4, 5, 18};
+  for (int slot = 0; slot < 3; ++slot) {
+    g.sourceIndex[slot] = rows[slot];
+    SetField(g.slots[slot].value, u"8,888.8");
+    SetField(g.slots[slot].change, u"+88.8");
+  }
+  g.slotStale[1] = true;
+  g.slotStale[2] = true;
+  ComputeLayout();
+  Dib dib(240, 80);
+  PaintGrid(dib.dc(), host_.window());
+  for (int slot = 0; slot < 3; ++slot) {
+    const ItemLayout& cell = g.layout[slot];
+    SCOPED_TRACE("slot " + std::to_string(slot));
+    const COLORREF numbers = g.slotStale[slot] ? gray : host_.textColour();
+    const COLORREF other = g.slotStale[slot] ? host_.textColour() : gray;
+    EXPECT_GT(InkIn(dib, cell.titleRect, host_.textColour()).exact, 0) << "the label keeps the host's colour";
+    EXPECT_EQ(InkIn(dib, cell.titleRect, gray).exact, 0);
+    const int lines = slot == 2 ? 1 : 2;  // a rate row has no change
+    for (const PixelRect* r : {&cell.valueRect, &cell.changeRect}) {
+      if (r == &cell.changeRect && lines == 1) break;
+      EXPECT_GT(InkIn(dib, *r, numbers).exact, 0);
+      EXPECT_EQ(InkIn(dib, *r, other).exact, 0);
+    }
+  }
+}
+
 TEST_F(PaintTest, AWideTextIsCentredAndCutAtBothSides) {
   g.sourceIndex[0] = 18;
   SetField(g.slots[0].value, u"88888888888888888888");
