@@ -66,6 +66,26 @@ use_proxy() {
   fi
 }
 
+# tag_services: marks the quote-servers and tinyproxies this shell and its children
+# start from now on (ctest's fixtures, the shell tests') with TICKERLET_SERVICES_TAG in
+# their environment, so that stop_tagged_services can end exactly those.
+tag_services() {
+  export TICKERLET_SERVICES_TAG=$$.$(date +%s%N)
+}
+
+# stop_tagged_services: ends every quote-server and tinyproxy whose environment carries
+# this shell's TICKERLET_SERVICES_TAG: the ones a run cut short left behind, and no
+# other. Says how many it ended.
+stop_tagged_services() {
+  [ -n "${TICKERLET_SERVICES_TAG:-}" ] || return 0
+  local pid ended=0
+  for pid in $(pgrep -x quote-server; pgrep -x tinyproxy); do
+    { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "TICKERLET_SERVICES_TAG=$TICKERLET_SERVICES_TAG" || continue
+    kill -TERM "$pid" 2>/dev/null && ended=$((ended + 1))
+  done
+  [ $ended -eq 0 ] || echo "stopped $ended quote-server and tinyproxy process(es) that the run left behind" >&2
+}
+
 # remove_prefix: $WINEPREFIX and its lock file gone, its wineserver stopped and waited
 # for first, so that nothing of Wine's writes into it afterwards. For the tests and
 # scripts that make a prefix of their own.

@@ -100,6 +100,9 @@ if(WIN32)
 endif()
 
 if(NOT WIN32)
+  # scripts/test's usage and the clean-up of a run cut short, with this build's quote-server.
+  add_test(NAME scripts_services
+    COMMAND bash ${PROJECT_SOURCE_DIR}/tests/scripts/services_test.sh $<TARGET_FILE:quote-server>)
   # Counts heap allocations through the sanitizer's malloc hooks.
   tickerlet_test(allocation_tests tests/retrieval/scanner_allocation_test.cpp)
   tickerlet_test(layout_allocation_tests tests/today/layout_allocation_test.cpp)
