@@ -70,16 +70,24 @@ int main(int argc, char** argv) {
   double refreshTotal = 0, bareTotal = 0;
   for (int round = 0; round < rounds + 1; ++round) {
     for (int slot = 0; slot < 10; ++slot) {
-      const double t0 = Now();
-      RefreshItem(slot);
-      const double t1 = Now();
-      BareGet(proxy, g.SourceCatalogue[kRows[slot]].url);
-      const double t2 = Now();
+      // Each goes first every other time: the one that runs second finds the proxy's
+      // connection that the first left in WinINet's pool.
+      const bool refreshFirst = (round + slot) % 2 == 0;
+      double took[2];  // refresh, bare
+      for (int k = 0; k < 2; ++k) {
+        const bool doRefresh = (k == 0) == refreshFirst;
+        const double t0 = Now();
+        if (doRefresh)
+          RefreshItem(slot);
+        else
+          BareGet(proxy, g.SourceCatalogue[kRows[slot]].url);
+        took[doRefresh ? 0 : 1] = Now() - t0;
+      }
       if (round == 0) continue;  // warm-up
-      refresh.push_back(t1 - t0);
-      bare.push_back(t2 - t1);
-      refreshTotal += t1 - t0;
-      bareTotal += t2 - t1;
+      refresh.push_back(took[0]);
+      bare.push_back(took[1]);
+      refreshTotal += took[0];
+      bareTotal += took[1];
     }
   }
   std::printf("slots: %zu (%d rounds of 10 rows)\n", refresh.size(), rounds);
