@@ -1283,11 +1283,13 @@ void ModernTail(Builder& b, const Site& s) {
         " -->\n</body></html>\n");
 }
 
-// A change through Builder::Text, or the empty element and "-" when the change is left empty.
+// A change through Builder::Text, or the anchor and lead alone and "-" when the change is
+// left empty.
 void ModernChange(Builder& b, const std::vector<int>& rows, std::string_view anchor, std::string_view lead,
                   const std::string& printed) {
   if (b.ChangeIsEmpty(rows)) {
     b.Add(anchor);
+    b.Add(lead);
     b.NoChange(rows);
     return;
   }
