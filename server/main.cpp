@@ -26,13 +26,14 @@
 namespace {
 
 constexpr const char* kUsage = R"(usage: quote-server [--port N] [--port-file FILE] [--seed S] [--minute M]
-                    [--incomplete ROWS] [--empty-change ROWS] [--redesign] [--quiet]
+                    [--incomplete ROWS] [--empty-change ROWS] [--redesign] [--modern]
+                    [--quiet]
                     [--tls-cert FILE --tls-key FILE [--tls-port N] [--tls-port-file FILE]
                      [--redirect-https] [--redirect-host NAME]]
        quote-server --planted ROW [--code C] [--minute M] [--seed S]
-                    [--incomplete ROWS] [--empty-change ROWS] [--redesign]
+                    [--incomplete ROWS] [--empty-change ROWS] [--redesign] [--modern]
        quote-server --page TARGET [--minute M] [--seed S] [--incomplete ROWS] [--empty-change ROWS]
-                    [--redesign]
+                    [--redesign] [--modern]
        quote-server --help | --version
 )";
 
@@ -53,6 +54,12 @@ TLS.
                       reads "-"
   --redesign          every page in its redesigned layout: the same numbers, but no
                       built-in recipe lands on them (tickerlet-recipe find mends them)
+  --modern            every page in the shapes of today's quote pages: the numbers in
+                      spans, divs, custom elements, data- attributes, unquoted ids and
+                      script JSON (plain and escaped), some across a 100000-byte chunk
+                      boundary, before every table; no built-in recipe lands on them,
+                      a text recipe does (its anchor unique or at a known occurrence);
+                      takes precedence over --redesign
   --quiet             no request log on stderr
   --tls-cert FILE     PEM certificate (chain) of a TLS listener on 127.0.0.1, beside the
   --tls-key FILE      plain one, and its unencrypted PEM private key; both or neither
@@ -69,15 +76,19 @@ TLS.
 
 Endpoints (on both listeners):
   GET <path?query>                      the page of that address
-  GET /_planted?row=N[&code=C][&minute=M][&redesign=1]
+  GET /_planted?row=N[&code=C][&minute=M][&redesign=1][&modern=1]
       {"row":N,"code":"C","minute":M,"path":"/...","complete":true,"value":"...","change":"..."}
       value and change are the bytes the recipe cuts before the digit cap; change is
       null for rate rows (18-45); a redesigned page's record (redesign=1, the redesign
-      prefix or --redesign) has the same numbers and ends with "redesign":true
+      prefix or --redesign) has the same numbers and ends with "redesign":true; a
+      modern page's record (modern=1, the modern prefix or --modern) ends with
+      "modern":true, its value and change the text kind's cut in UTF-8 (U+2212 as
+      "-", every grouping space as U+00A0, a '%' after the change kept)
   GET /_fault/MODE[/ARG]/<path?query>   the page with a fault (modes may be chained):
       delay/MS  never-answer  close-mid-body  status/CODE  big/BYTES  repeat/COUNT
       chunked  incomplete
       redesign  the page in its redesigned layout
+      modern    the page in the shapes of today's quote pages
       to-https  on the plain listener: 301 to https://HOST:TLSPORT<the target without
                 this prefix, the other prefixes kept>; 500 without a TLS listener;
                 ignored on the TLS listener
@@ -199,6 +210,8 @@ int main(int argc, char** argv) {
       options.site.emptyChangeRows = Rows(arg, value(), 17);
     } else if (arg == "--redesign") {
       options.site.redesign = true;
+    } else if (arg == "--modern") {
+      options.site.modern = true;
     } else if (arg == "--tls-cert") {
       tlsCert = value();
       if (tlsCert->empty()) Fail("--tls-cert needs a file name");

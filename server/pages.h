@@ -44,14 +44,27 @@ struct SiteConfig {
   std::set<int> incompleteRows;   // the pages these rows fetch are cut before their first number
   std::set<int> emptyChangeRows;  // these rows' change cells are left empty (the change reads "-")
   bool redesign = false;          // every layout rebuilt so that no built-in recipe lands on its number
+  bool modern = false;            // every layout in the shapes of today's pages (markup and script data,
+                                  // read by text recipes); takes precedence over redesign
+};
+
+// A text recipe's anchor: its text (UTF-8) and which occurrence of it, counted from the
+// top of the body, the number follows.
+struct TextAnchorOf {
+  std::string text;     // empty: none
+  int occurrence = 0;
 };
 
 // What a row's recipe cuts from a page, before the digit cap.
+// On a modern page the texts are those the text kind cuts: U+2212 as "-", every grouping
+// space as U+00A0 (C2 A0), a '%' after the change kept; the offsets are where the number
+// (its sign included) starts.
 struct PlantedNumbers {
   std::string value;
   std::optional<std::string> change;  // none for rate rows; "-" for an empty change cell
   size_t valueOffset = 0;             // where the value starts in the page
   size_t changeOffset = 0;            // where the change starts, when the change cell is not empty
+  TextAnchorOf valueAnchor, changeAnchor;  // modern pages: the anchors the page put before them
 };
 
 struct Page {
@@ -87,7 +100,8 @@ struct RowReport {
   bool complete;
 };
 RowReport PlantedFor(int row, std::string_view code, int64_t minute, const SiteConfig& config);
-// The one-line JSON record of PlantedFor; it ends with "redesign":true for a redesigned page.
+// The one-line JSON record of PlantedFor; it ends with "redesign":true for a redesigned page,
+// "modern":true for a modern one.
 std::string PlantedJson(int row, std::string_view code, int64_t minute, const SiteConfig& config);
 
 // Page furniture of exactly size bytes that holds no "<table", no "<td" (in any case) and

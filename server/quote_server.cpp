@@ -286,6 +286,8 @@ std::optional<std::string> TakeFaults(std::string& target, Faults& faults) {
       faults.incomplete = true;
     } else if (name == "redesign") {
       faults.redesign = true;
+    } else if (name == "modern") {
+      faults.modern = true;
     } else if (name == "to-https") {
       faults.toHttps = true;
     } else {
@@ -477,6 +479,7 @@ struct QuoteServer::Impl {
     }
     SiteConfig site = options.site;
     site.redesign = site.redesign || faults.redesign;
+    site.modern = site.modern || faults.modern;
     const std::string path = target.substr(0, target.find('?'));
     if (path == "/_planted") {
       Planted(req, res, target, faults, site, tls);
@@ -544,6 +547,10 @@ struct QuoteServer::Impl {
     if (const auto redesign = param("redesign")) {
       if (*redesign != "1") return fail("redesign, when given, must be 1");
       site.redesign = true;
+    }
+    if (const auto modern = param("modern")) {
+      if (*modern != "1") return fail("modern, when given, must be 1");
+      site.modern = true;
     }
     const std::string code = param("code").value_or("");
     Send(req, res, std::make_shared<TextBody>(PlantedJson(static_cast<int>(*row), code, minute, site) + "\n"), 200,

@@ -34,7 +34,7 @@ int64_t CurrentMinute();
 // Fault modes of one request, from the /_fault/... prefixes of its target. They combine:
 // to-https (on the plain listener) answers a redirect and nothing else; never-answer
 // overrides the rest; the body is repeat's, else big's, else the page (redesigned by
-// redesign, cut by incomplete); it goes out chunked or with Content-Length, cut after half
+// redesign, in today's shapes by modern, cut by incomplete); it goes out chunked or with Content-Length, cut after half
 // by close-mid-body, with the status, after the delay.
 struct Faults {
   int64_t delayMs = 0;
@@ -46,6 +46,7 @@ struct Faults {
   bool chunked = false;
   bool incomplete = false;
   bool redesign = false;
+  bool modern = false;
   bool toHttps = false;
   std::string names;  // "delay+chunked", or "-" for none
   std::string kept;   // the prefixes but to-https, as written: what a redirect passes on

@@ -79,6 +79,7 @@ TEST(CommandLineTest, HelpDescribesTheOptionsAndEndpoints) {
                            "never-answer", "close-mid-body", "repeat/COUNT", "Exit status", "--redesign",
                            "--tls-cert FILE", "--tls-key FILE", "--tls-port N", "--tls-port-file FILE",
                            "--redirect-https", "--redirect-host NAME", "&redesign=1", "  redesign ", "to-https",
+                           "--modern", "&modern=1", "  modern ", "\"modern\":true",
                            "--version"})
     EXPECT_NE(o.out.find(word), std::string::npos) << word;
 }
@@ -110,6 +111,12 @@ TEST(CommandLineTest, PlantedAndPagePrintAndExit) {
   EXPECT_EQ(o.out, BuildPage(*RouteTarget("/index.htm"), 5, redesigned).html);
   o = Server({"--redesign", "--planted", "2", "--code", "MSFT", "--minute", "5"});
   EXPECT_EQ(o.out, PlantedJson(2, "MSFT", 5, redesigned) + "\n");
+  SiteConfig modern;
+  modern.modern = true;
+  o = Server({"--page", "/investor/market/rates.asp?Region=4&Compare=7", "--minute", "5", "--modern"});
+  EXPECT_EQ(o.out, BuildPage(*RouteTarget("/investor/market/rates.asp?Region=4&Compare=7"), 5, modern).html);
+  o = Server({"--planted", "15", "--minute", "5", "--modern", "--redesign"});
+  EXPECT_EQ(o.out, PlantedJson(15, "", 5, modern) + "\n");
 }
 
 TEST(CommandLineTest, UnusableCertificatesExitWith2) {

@@ -302,6 +302,51 @@ TEST(RedesignServerTest, ServesEveryPageRedesignedAndSaysSo) {
   EXPECT_EQ(planted->body, PlantedJson(2, "6758", kMinute, Redesigned()) + "\n");
 }
 
+SiteConfig Modern() {
+  SiteConfig config;
+  config.modern = true;
+  return config;
+}
+
+// The modern prefix and modern=1 answer what the server-wide --modern serves: pages of
+// one chunk and of three, whole through the chunked and the cut faults.
+TEST_F(ServerTest, ModernPrefixAndParameterServeWhatModernServes) {
+  RunningServer modern(Modern());
+  const std::pair<int, std::string> kRows[] = {{1, "7203"}, {2, "MSFT"}, {10, ""}, {15, ""}, {22, ""}, {44, ""}};
+  for (const auto& [row, code] : kRows) {
+    SCOPED_TRACE("row " + std::to_string(row));
+    const Page expected = PageOfRow(row, code, kMinute, Modern());
+    const auto served = ClientOf(modern.port())->Get(RowTarget(row, code));
+    const auto prefixed = ClientOf(port())->Get("/_fault/modern" + RowTarget(row, code));
+    ASSERT_TRUE(served && prefixed);
+    EXPECT_EQ(served->body, expected.html);
+    EXPECT_EQ(prefixed->status, 200);
+    EXPECT_EQ(prefixed->body, expected.html);
+    const std::string query = "/_planted?row=" + std::to_string(row) + "&code=" + code;
+    const std::string json = PlantedJson(row, code, kMinute, Modern()) + "\n";
+    for (const auto& [server, target] : {std::pair<int, std::string>{modern.port(), query},
+                                         {port(), query + "&modern=1"}, {port(), "/_fault/modern" + query}}) {
+      const auto planted = ClientOf(server)->Get(target);
+      ASSERT_TRUE(planted);
+      EXPECT_EQ(planted->body, json) << target;
+    }
+  }
+  const auto usual = ClientOf(port())->Get(kLeading);
+  ASSERT_TRUE(usual);
+  EXPECT_EQ(usual->body, PageOfRow(4, "", kMinute).html);
+  const auto chunked = ClientOf(port())->Get("/_fault/chunked/_fault/modern" + RowTarget(22, ""));
+  ASSERT_TRUE(chunked);
+  EXPECT_EQ(chunked->body, PageOfRow(22, "", kMinute, Modern()).html);
+  Page cut = PageOfRow(22, "", kMinute, Modern());
+  CutBeforeFirstNumber(cut);
+  const auto incomplete = ClientOf(port())->Get("/_fault/incomplete/_fault/modern" + RowTarget(22, ""));
+  ASSERT_TRUE(incomplete);
+  EXPECT_EQ(incomplete->body, cut.html);
+  const auto bad = ClientOf(port())->Get("/_planted?row=4&modern=yes");
+  ASSERT_TRUE(bad);
+  EXPECT_EQ(bad->status, 400);
+}
+
 TEST_F(ServerTest, MalformedFaultsAreRefused) {
   for (const char* target : {"/_fault/bogus/", "/_fault/delay/abc/", "/_fault/delay/", "/_fault/repeat/0/",
                              "/_fault/status/99/", "/_fault/big/-5/", "/_fault/chunked"}) {
