@@ -284,6 +284,62 @@ TEST_F(RefreshTest, StoredOverridesAreFetchedAndWalked) {
   ExpectPlanted(18, "", 6);
 }
 
+// The first cap characters of a UTF-8 text, as UTF-16: what the text kind keeps.
+std::u16string CappedUtf8(const std::string& text, int cap) {
+  std::wstring wide(text.size() + 1, L'\0');
+  wide.resize(static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                                      wide.data(), static_cast<int>(wide.size()))));
+  return std::u16string(wide.begin(), wide.end()).substr(0, static_cast<size_t>(cap));
+}
+
+// Text overrides stored beside the settings, onto quote-server's pages of today's shapes:
+// the number in a span with an id, escaped JSON and a rate whose anchors straddle a
+// 100000-byte chunk boundary, a rate across one, a no-break space and U+2212, a
+// ten-character rate, a repeated class at a later occurrence. (A stock row's modern
+// address is longer than a stock prefix may be.)
+TEST_F(RefreshTest, StoredTextOverridesReadTheBodyAsOneStream) {
+  const struct {
+    int row;
+    const wchar_t* anchor;
+    const wchar_t* changeAnchor;
+    const wchar_t* occurrences;
+  } cases[] = {
+      {10, L"\\\"regularMarketPrice\\\":{\\\"raw\\\":", L"\\\"regularMarketChange\\\":{\\\"raw\\\":", L"4,4"},
+      {13, L"<span id=aq_dax_c2>", L"<span id=aq_dax_c3>", L"1,1"},
+      {15, L"<div class=\"indice__last\">", L"<span class=\"sr-chg\">", L"1,1"},
+      {4, L"<span class=\"price\">", L"<span class=\"change\">", L"51,51"},
+      {23, L"data-from=\"JPY\" data-to=\"USD\">", nullptr, L"1"},
+      {35, L"<span class=\"fx-row__rate\" data-code=\"SGD\">", nullptr, L"1"},
+      {40, L"<span class=\"fx-row__rate\" data-code=\"HKD\">", nullptr, L"1"},
+  };
+  const wchar_t* const kKey = kSettingsKeyPath;
+  for (const auto& c : cases) {
+    Configure(c.row, c.row <= 3 ? StockCode(c.row) : "");
+    Rewrite(c.row, u"/_fault/modern");
+    const std::u16string address = FieldText(g.SourceCatalogue[c.row].url);
+    const std::wstring n = std::to_wstring(c.row);
+    WriteString(HKEY_CURRENT_USER, kKey, (L"SourceAddress" + n).c_str(), std::wstring(address.begin(), address.end()));
+    WriteString(HKEY_CURRENT_USER, kKey, (L"SourceKind" + n).c_str(), L"text");
+    WriteString(HKEY_CURRENT_USER, kKey, (L"SourceAnchor" + n).c_str(), c.anchor);
+    if (c.changeAnchor) WriteString(HKEY_CURRENT_USER, kKey, (L"SourceChangeAnchor" + n).c_str(), c.changeAnchor);
+    WriteString(HKEY_CURRENT_USER, kKey, (L"SourceOrdinals" + n).c_str(), c.occurrences);
+  }
+  LoadSettings();
+  for (const auto& c : cases) {
+    SCOPED_TRACE("row " + std::to_string(c.row));
+    const std::string code = c.row <= 3 ? StockCode(c.row) : "";
+    ASSERT_EQ(g.SourceCatalogue[c.row].scanKind, TextAnchor);
+    Configure(c.row, code);
+    RefreshItem(0);
+    const Planted p = server_.PlantedFor(c.row, code, -1, true);
+    ASSERT_TRUE(p.ok);
+    const int cap = c.row <= 3 ? 9 : g.SourceCatalogue[c.row].digitCap;
+    EXPECT_EQ(Utf8(FieldText(g.slots[0].value)), Utf8(CappedUtf8(p.value, cap)));
+    EXPECT_EQ(Utf8(FieldText(g.slots[0].change)), c.changeAnchor ? Utf8(CappedUtf8(p.change, cap)) : "old");
+    EXPECT_FALSE(g.slotStale[0]);
+  }
+}
+
 TEST_F(RefreshTest, AServerThatNeverAnswersIsGivenUpAfterTheReceiveTimeout) {
   Configure(18);
   Rewrite(18, u"/_fault/never-answer");

@@ -579,4 +579,54 @@ TEST_F(OverrideTest, AnyBadPieceLeavesTheWholeRowBuiltIn) {
   }
 }
 
+// The text kind through the registry: the anchors of a valid override reach the rows in
+// use as UTF-8 (the longest value name, "SourceChangeAnchor17", included); one bad piece
+// and the row is built in with no anchors.
+TEST_F(OverrideTest, TextOverridesAreTakenWholeOrNotAtAll) {
+  auto store = [](int row, const wchar_t* changeAnchor, const wchar_t* occurrences) {
+    const std::wstring n = std::to_wstring(row);
+    WriteString(HKEY_CURRENT_USER, kKey, (L"SourceKind" + n).c_str(), L"text");
+    WriteString(HKEY_CURRENT_USER, kKey, (L"SourceAnchor" + n).c_str(), L"data-value=\"\u20AC");
+    if (changeAnchor) WriteString(HKEY_CURRENT_USER, kKey, (L"SourceChangeAnchor" + n).c_str(), changeAnchor);
+    WriteString(HKEY_CURRENT_USER, kKey, (L"SourceOrdinals" + n).c_str(), occurrences);
+  };
+  store(17, L"\\\"chg\\\":", L"2,3");
+  LoadSettings();
+  ASSERT_EQ(g.SourceCatalogue[17].scanKind, TextAnchor);
+  const TextRecipe& text = g.TextRecipes[17];
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.value.bytes), text.value.length), "data-value=\"\xE2\x82\xAC");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.change.bytes), text.change.length), "\\\"chg\\\":");
+  EXPECT_EQ(text.value.occurrence, 2);
+  EXPECT_EQ(text.change.occurrence, 3);
+
+  const struct {
+    const char* name;
+    int row;
+    const wchar_t* value;
+    DWORD type;
+    std::string bytes;
+  } cases[] = {
+      {"an anchor with a tab", 17, L"SourceAnchor17", REG_SZ, TextBytes(u"a\tb")},
+      {"an anchor of 65 characters", 17, L"SourceAnchor17", REG_SZ, TextBytes(std::u16string(65, u'a'))},
+      {"an anchor without its terminator", 17, L"SourceChangeAnchor17", REG_SZ, TextBytes(u"x=").substr(0, 4)},
+      {"an empty anchor", 17, L"SourceAnchor17", REG_SZ, TextBytes(u"")},
+      {"an occurrence of 0", 17, L"SourceOrdinals17", REG_SZ, TextBytes(u"0,3")},
+      {"a change anchor on a rate row", 20, L"SourceChangeAnchor20", REG_SZ, TextBytes(u"chg=")},
+      {"an anchor with the table kind", 20, L"SourceKind20", REG_SZ, TextBytes(u"table")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    store(17, L"\\\"chg\\\":", L"2,3");
+    DeleteValue(HKEY_CURRENT_USER, kKey, L"SourceChangeAnchor20");
+    store(20, nullptr, L"1");
+    WriteExact(c.value, c.type, c.bytes);
+    LoadSettings();
+    EXPECT_EQ(Recipe(g.SourceCatalogue[c.row]), Recipe(BuiltInRow(c.row)));
+    EXPECT_EQ(g.TextRecipes[c.row].value.length, 0);
+    EXPECT_EQ(g.TextRecipes[c.row].change.length, 0);
+    const int other = c.row == 17 ? 20 : 17;
+    EXPECT_EQ(g.SourceCatalogue[other].scanKind, TextAnchor) << "the other row's override is still taken";
+  }
+}
+
 }  // namespace

@@ -86,10 +86,11 @@ std::wstring QuoteServerClient::HostPort() const { return L"127.0.0.1:" + std::t
 
 std::wstring QuoteServerClient::Origin() const { return L"http://" + HostPort(); }
 
-Planted QuoteServerClient::PlantedFor(int row, const std::string& code, long long minute) const {
+Planted QuoteServerClient::PlantedFor(int row, const std::string& code, long long minute, bool modern) const {
   std::string query = "/_planted?row=" + std::to_string(row);
   if (!code.empty()) query += "&code=" + Encode(code);
   if (minute >= 0) query += "&minute=" + std::to_string(minute);
+  if (modern) query += "&modern=1";
   const std::string json = Fetch(Origin() + std::wstring(query.begin(), query.end()));
   Planted p;
   p.ok = JsonString(json, "value", &p.value) && JsonString(json, "change", &p.change);

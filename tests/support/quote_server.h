@@ -29,7 +29,9 @@ class QuoteServerClient {
   std::wstring HostPort() const;  // "127.0.0.1:PORT"
   std::wstring Origin() const;    // "http://127.0.0.1:PORT"
   // What the server planted for a row (and code) at its frozen minute, or at minute.
-  Planted PlantedFor(int row, const std::string& code = "", long long minute = -1) const;
+  // modern: of the page in the shapes of today's quote pages (the value and change
+  // in UTF-8 as the text kind cuts them).
+  Planted PlantedFor(int row, const std::string& code = "", long long minute = -1, bool modern = false) const;
   // The requests so far whose target contains text (other tests share the server).
   size_t LoggedRequests(const std::string& text) const;
   // The port of its TLS listener, 0 when it has none.
