@@ -244,6 +244,8 @@ int Mend(const std::vector<std::string>& args, bool json) {
     }
   }
   if (!row) Fail(kExitUsage, "mend needs --row N (1 to 45)");
+  if (remove && (pieces.Any() || ordinals))
+    Fail(kExitUsage, "--remove deletes the whole override; give it no --address, --kind, --ordinals, --cap, --anchor or --change-anchor");
   const bool text = pieces.kind == TextAnchor;
   if ((pieces.anchor || pieces.changeAnchor) && !text)
     Fail(kExitUsage, "--anchor and --change-anchor go with --kind text: the plug-in takes an anchor only with SourceKind" +
@@ -253,8 +255,6 @@ int Mend(const std::vector<std::string>& args, bool json) {
     Fail(kExitUsage, "--kind text needs --ordinals V (V,C with --change-anchor): which occurrence of each anchor leads to its number");
   if (ordinals && text) pieces.occurrences = ParseOccurrences(*ordinals, pieces.changeAnchor.has_value());
   else if (ordinals) pieces.ordinals = ParseOrdinals(*ordinals);
-  if (remove && (pieces.Any() || ordinals))
-    Fail(kExitUsage, "--remove deletes the whole override; give it no --address, --kind, --ordinals, --cap, --anchor or --change-anchor");
   if (!remove && !pieces.Any())
     Fail(kExitUsage, "give at least one of --address, --kind, --ordinals and --cap (with --kind text: --anchor), or --remove");
   const MendValues values = ValuesOf(pieces);
@@ -675,7 +675,8 @@ int Check(const std::vector<std::string>& args, bool json) {
         line += "  broken  " + reason;
         const bool value = !e.textValue.Cut();
         j.Key("state").String("broken").Key("stopped").BeginObject().Key("part").String(value ? "value" : "change");
-        j.Key("stop").String(TextStopName(TextStopOf(value ? e.textValue : e.textChange))).Key("reason").String(reason).EndObject();
+        j.Key("stop").String(TextStopName(TextStopOf(value ? e.textValue : e.textChange,
+                                                       value ? recipe.text.value.occurrence : recipe.text.change.occurrence))).Key("reason").String(reason).EndObject();
       } else {
         ++broken;
         const ChunkWalk& w = e.chunks.empty() ? ChunkWalk{} : e.chunks[e.furthestChunk];

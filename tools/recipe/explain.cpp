@@ -230,10 +230,10 @@ Explanation ExplainText(const PageText& page, const Recipe& recipe) {
 
 }  // namespace
 
-TextStop TextStopOf(const TextPartWalk& part) {
+TextStop TextStopOf(const TextPartWalk& part, int32_t occurrence) {
   if (part.Cut()) return TextStop::Cut;
   if (part.missedAt) return TextStop::Missed;
-  if (part.start || !part.occurrences.empty()) return TextStop::NoNumber;
+  if (part.occurrences.size() >= static_cast<size_t>(occurrence)) return TextStop::NoNumber;
   return TextStop::TooFew;
 }
 
@@ -248,7 +248,7 @@ const char* TextStopName(TextStop stop) {
 }
 
 std::string TextStopReason(const TextPartWalk& part, int32_t occurrence) {
-  switch (TextStopOf(part)) {
+  switch (TextStopOf(part, occurrence)) {
     case TextStop::Cut: return "cut";
     case TextStop::TooFew:
       return Printf("the page holds %zu of the %d occurrence%s of the anchor sought", part.occurrences.size(), occurrence,
@@ -363,7 +363,7 @@ std::string TextPartText(const PageText& page, const TextPartWalk& part, const T
     out += FramedExcerpt(page.ExcerptAt(at, len)) + "\n";
   }
   const uint32_t anchorEnd = count ? part.occurrences.back() : 0;
-  switch (TextStopOf(part)) {
+  switch (TextStopOf(part, a.occurrence)) {
     case TextStop::Cut: {
       out += Printf("  %-14s ", name) + Quoted(part.text) + " " + Where(page, *part.start) +
              Printf(" up to %u: %u character%s, ", *part.end, part.kept, part.kept == 1 ? "" : "s");
@@ -413,7 +413,7 @@ void TextPartJson(JsonWriter& json, const PageText& page, const TextPartWalk& pa
   for (size_t i = 0; i < part.occurrences.size(); ++i)
     if (Shown(i, part.occurrences.size())) position(part.occurrences[i] - len);
   json.EndArray();
-  const TextStop stop = TextStopOf(part);
+  const TextStop stop = TextStopOf(part, a.occurrence);
   json.Key("stop").String(TextStopName(stop)).Key("reason").String(TextStopReason(part, a.occurrence));
   json.Key("start");
   part.start ? position(*part.start) : void(json.Null());
@@ -453,7 +453,7 @@ void TextExplanationJson(JsonWriter& json, const PageText& page, const Explanati
     const TextPartWalk& part = value ? e.textValue : e.textChange;
     const TextAnchorRecipe& a = value ? r.text.value : r.text.change;
     json.Key("stopped").BeginObject().Key("part").String(value ? "value" : "change");
-    json.Key("stop").String(TextStopName(TextStopOf(part))).Key("reason").String(TextStopReason(part, a.occurrence)).EndObject();
+    json.Key("stop").String(TextStopName(TextStopOf(part, a.occurrence))).Key("reason").String(TextStopReason(part, a.occurrence)).EndObject();
   }
 }
 

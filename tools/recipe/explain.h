@@ -78,7 +78,7 @@ enum class TextStop {
   Missed,       // no digit within 64 bytes after the anchor
   NoNumber,     // the page ended after the anchor before any digit
 };
-TextStop TextStopOf(const TextPartWalk& part);
+TextStop TextStopOf(const TextPartWalk& part, int32_t occurrence);
 const char* TextStopName(TextStop stop);  // "cut", "too_few", "missed", "no_number"
 // "the page holds 2 of the 3 occurrences of the anchor sought", ...
 std::string TextStopReason(const TextPartWalk& part, int32_t occurrence);

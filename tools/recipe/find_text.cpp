@@ -23,14 +23,20 @@ struct CapRange {
 };
 
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+// A letter of a name: ASCII, or any character outside it.
+bool IsLetter(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z' ? true : c >= 0x80; }
 
-// The bytes after which, or at which, an anchor may start: the edges of tags, attributes,
-// quoted texts, JSON keys and words.
-bool SnapsBefore(unsigned char c) {
-  return c == '"' || c == '\'' || c == '=' || c == '>' || c == '<' || c == ':' || c == '{' || c == ',' || c == ';' ||
-         c == ' ' || c < 0x20;
+// Where an anchor may start: at a tag, a quoted text (an escaped quote's backslash rather
+// than its quote), a JSON object or array; or after a space, a tag's end, an '=', a ':',
+// a ',' or ';', or a line's start: at an attribute, a word, a value.
+bool SnapsAt(const unsigned char* p, uint32_t b) {
+  const unsigned char c = p[b];
+  if (c == '"' || c == '\'') return b == 0 || p[b - 1] != '\\';
+  return c == '<' || c == '\\' || c == '{' || c == '[';
 }
-bool SnapsAt(unsigned char c) { return c == '<' || c == '"' || c == '\'' || c == '\\' || c == '{' || c == '['; }
+bool SnapsAfter(unsigned char c) {
+  return c == '=' || c == '>' || c == ':' || c == ',' || c == ';' || c == ' ' || c < 0x20;
+}
 // The bytes a markup anchor ends with (before any spaces): a tag's end, a quote, a key's colon, an '='.
 bool EndsMarkup(unsigned char c) { return c == '>' || c == '"' || c == '\'' || c == ':' || c == '='; }
 
@@ -118,7 +124,7 @@ class TextSearch {
     if (e == 0) return;
     const std::vector<uint32_t>& initial = EndsOf(p_[e - 1]);
     std::vector<uint32_t> ends(initial);
-    bool digitFree = true;
+    bool digitFree = true, hasLetter = false;
     std::optional<Candidate> unique, lowest;
     for (uint32_t len = 1; len <= e && len <= static_cast<uint32_t>(kAnchorBytesMax); ++len) {
       const uint32_t b = e - len;
@@ -134,7 +140,8 @@ class TextSearch {
       if (c < 0x20 || c == 0x7F) break;
       if (IsDigit(c)) digitFree = false;
       if ((c & 0xC0) == 0x80) continue;  // inside a character
-      if (!SnapsAt(c) && !(b > 0 && SnapsBefore(p_[b - 1])) && b != 0) continue;
+      if (IsLetter(c)) hasLetter = true;
+      if (!hasLetter || (b != 0 && !SnapsAt(p_, b) && !SnapsAfter(p_[b - 1]))) continue;
       const int characters = Characters(page_.bytes(), b, e);
       if (characters < 0 || characters > kAnchorTextMax) break;
       const auto at = std::lower_bound(ends.begin(), ends.end(), e);

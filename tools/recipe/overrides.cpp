@@ -350,7 +350,7 @@ std::string Hint(int row, OverridePiece piece, OverrideProblem problem, const St
       return RowClassOf(row) == RowClass::Stock ? " (rows 1-3: at most 65 characters, leaving room for the code)"
                                                 : " (at most 199 characters)";
     case OverrideProblem::BadOrdinals:
-      return text ? " (the kind \"text\" takes the occurrence of each anchor: \"V\" or \"V,C\", each of one to six decimal digits)"
+      return text ? " (\"V\", or \"V,C\" with SourceChangeAnchor" + std::to_string(row) + "; each of one to six decimal digits)"
                   : " (each of one to six decimal digits: no sign, no spaces)";
     case OverrideProblem::OrdinalRange:
       if (text) return " (each occurrence 1-100000)";
@@ -548,8 +548,11 @@ RowInUse CheckRow(int row, const StoredValue (&stored)[kOverridePieceCount]) {
     const bool text = stored[OverrideKind].state == StoredValue::Read && Describe(stored[OverrideKind]) == "\"text\"";
     // A piece the check found missing has no value to show.
     const std::string shown = v.state == StoredValue::Absent ? "" : " " + Describe(v);
-    r.problem = OverrideName(r.check.piece, row) + shown + " " + OverrideProblemText(r.check.problem) +
-                Hint(row, r.check.piece, r.check.problem, v, text);
+    // The five ordinals' text would mislead on the text kind, whose ordinals are occurrences.
+    const std::string what = text && r.check.problem == OverrideProblem::BadOrdinals
+                                 ? "is not the occurrence of each anchor: whole numbers separated by a comma"
+                                 : OverrideProblemText(r.check.problem);
+    r.problem = OverrideName(r.check.piece, row) + shown + " " + what + Hint(row, r.check.piece, r.check.problem, v, text);
   }
   return r;
 }
