@@ -37,7 +37,8 @@
 // or spaces), an anchor grows leftwards a byte at a time, keeping the occurrences that
 // still match, and is taken at the edges of tags, attributes, quoted texts and keys: the
 // shortest unique in the page, and (when that holds a digit or none is found within 64
-// characters) the shortest digit-free one at its lowest occurrence. Each is checked with
+// characters) the shortest digit-free one at its lowest occurrence, or with neither the
+// shortest at its lowest occurrence whatever it holds. Each is checked with
 // the plug-in's walk over the whole page, chunk by chunk as one stream.
 #pragma once
 

@@ -119,13 +119,13 @@ class TextSearch {
 
   // The anchors that end at e and lead to the site: the shortest unique in the page, and,
   // when that holds a digit or there is none, the shortest digit-free one at its lowest
-  // occurrence.
+  // occurrence; with neither, the shortest at its lowest occurrence.
   void Grow(const Site& site, uint32_t e, const CapRange& caps, std::vector<Candidate>& out) {
     if (e == 0) return;
     const std::vector<uint32_t>& initial = EndsOf(p_[e - 1]);
     std::vector<uint32_t> ends(initial);
     bool digitFree = true, hasLetter = false;
-    std::optional<Candidate> unique, lowest;
+    std::optional<Candidate> unique, lowest, lowestAny;
     for (uint32_t len = 1; len <= e && len <= static_cast<uint32_t>(kAnchorBytesMax); ++len) {
       const uint32_t b = e - len;
       if (len > 1) {
@@ -152,6 +152,7 @@ class TextSearch {
       while (lastByte > 0 && cand.anchor[lastByte - 1] == ' ') --lastByte;
       cand.markup = digitFree && lastByte > 0 && EndsMarkup(static_cast<unsigned char>(cand.anchor[lastByte - 1]));
       if (digitFree && (!lowest || occurrence < lowest->occurrence)) lowest = cand;
+      if (!lowestAny || occurrence < lowestAny->occurrence) lowestAny = cand;
       if (ends.size() == 1) {
         unique = cand;
         break;
@@ -159,6 +160,8 @@ class TextSearch {
     }
     if (unique) out.push_back(*unique);
     if (lowest && (!unique || !unique->markup) && (!unique || lowest->anchor != unique->anchor)) out.push_back(*lowest);
+    // Neither: the shortest anchor at its lowest occurrence, whatever it holds.
+    if (!unique && !lowest && lowestAny) out.push_back(*lowestAny);
   }
 
   // The candidates of every site of one text, best first.
