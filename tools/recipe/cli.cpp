@@ -114,14 +114,17 @@ int Explain(const std::vector<std::string>& args, bool json) {
 
 // ---- mend ----------------------------------------------------------------------------
 
-// The pieces of an override as given on a command line.
+// The pieces of an override as given on a command line: the text kind's occurrences in
+// place of the five ordinals.
 struct MendPieces {
   std::optional<std::string> address;
   std::optional<ScanKind> kind;
   std::optional<std::array<int32_t, 5>> ordinals;
+  std::optional<std::vector<int32_t>> occurrences;
   std::optional<uint32_t> cap;
+  std::optional<std::string> anchor, changeAnchor;  // UTF-8
 
-  bool Any() const { return address || kind || ordinals || cap; }
+  bool Any() const { return address || kind || ordinals || occurrences || cap || anchor || changeAnchor; }
 };
 
 // The values the registry stores for the pieces: texts as REG_SZ, the cap as REG_DWORD.
@@ -134,8 +137,41 @@ MendValues ValuesOf(const MendPieces& p) {
     for (size_t k = 0; k < 5; ++k) text += (k ? "," : "") + std::to_string((*p.ordinals)[k]);
     v[OverrideOrdinals] = TextValue(Utf16Of(text));
   }
+  if (p.occurrences) {
+    std::string text;
+    for (size_t k = 0; k < p.occurrences->size(); ++k) text += (k ? "," : "") + std::to_string((*p.occurrences)[k]);
+    v[OverrideOrdinals] = TextValue(Utf16Of(text));
+  }
   if (p.cap) v[OverrideCap] = NumberValue(*p.cap);
+  if (p.anchor) v[OverrideAnchor] = TextValue(Utf16Of(*p.anchor));
+  if (p.changeAnchor) v[OverrideChangeAnchor] = TextValue(Utf16Of(*p.changeAnchor));
   return v;
+}
+
+// The pieces of a found recipe, with the address given.
+MendPieces PiecesOf(const Recipe& r, const std::optional<std::string>& address) {
+  MendPieces pieces;
+  pieces.address = address;
+  pieces.kind = r.kind;
+  if (r.kind == TextAnchor) {
+    pieces.anchor = AnchorBytes(r.text.value);
+    pieces.occurrences = std::vector<int32_t>{r.text.value.occurrence};
+    if (r.text.change.length > 0) {
+      pieces.changeAnchor = AnchorBytes(r.text.change);
+      pieces.occurrences->push_back(r.text.change.occurrence);
+    }
+  } else {
+    pieces.ordinals.emplace();
+    std::copy(std::begin(r.ordinals), std::end(r.ordinals), pieces.ordinals->begin());
+  }
+  return pieces;
+}
+
+// A text for a shell command line: in single quotes, a quote in it as '\''.
+std::string ShellQuoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
 }
 
 // The plug-in's own check of the values as stored: exits 7 when it would not take them.
@@ -162,19 +198,23 @@ void MendJson(JsonWriter& j, int row, const MendValues* values, const std::strin
     if (v->type == kRegistryNumber) {
       j.Key("type").String("REG_DWORD").Key("number").Int(NumberOf(*v));
     } else {
-      std::string text;
-      for (size_t i = 0; i + 1 < v->data.size() && v->data[i] != 0; i += 2) text += static_cast<char>(v->data[i]);
-      j.Key("type").String("REG_SZ").Key("text").String(text);
+      std::u16string text;
+      for (size_t i = 0; i + 1 < v->data.size() && (v->data[i] | v->data[i + 1]) != 0; i += 2)
+        text += static_cast<char16_t>(v->data[i] | v->data[i + 1] << 8);
+      j.Key("type").String("REG_SZ").Key("text").String(Utf8Of(text.c_str()));
     }
     j.EndObject();
   }
-  j.EndArray().Key("file").String(file);
+  // A UTF-16LE file goes out as its text; its encoding said.
+  j.EndArray().Key("file").String(FileText(file));
+  if (IsUtf16File(file)) j.Key("encoding").String("utf-16le");
 }
 
 int Mend(const std::vector<std::string>& args, bool json) {
   Options o(args, 1);
   std::optional<int> row;
   MendPieces pieces;
+  std::optional<std::string> ordinals;
   bool remove = false;
   while (o.Next()) {
     const std::string& n = o.name();
@@ -188,7 +228,11 @@ int Mend(const std::vector<std::string>& args, bool json) {
     } else if (n == "--kind") {
       pieces.kind = ParseKindOption(o.Value());
     } else if (n == "--ordinals") {
-      pieces.ordinals = ParseOrdinals(o.Value());
+      ordinals = o.Value();
+    } else if (n == "--anchor") {
+      pieces.anchor = AnchorPiece(n, o.Value());
+    } else if (n == "--change-anchor") {
+      pieces.changeAnchor = AnchorPiece(n, o.Value());
     } else if (n == "--cap") {
       // Any number a REG_DWORD holds; the plug-in's check says which it takes.
       pieces.cap = static_cast<uint32_t>(ParseInRange(n, o.Value(), 0, 0xFFFFFFFFLL));
@@ -200,8 +244,19 @@ int Mend(const std::vector<std::string>& args, bool json) {
     }
   }
   if (!row) Fail(kExitUsage, "mend needs --row N (1 to 45)");
-  if (remove && pieces.Any()) Fail(kExitUsage, "--remove deletes the whole override; give it no --address, --kind, --ordinals or --cap");
-  if (!remove && !pieces.Any()) Fail(kExitUsage, "give at least one of --address, --kind, --ordinals and --cap, or --remove");
+  if (remove && (pieces.Any() || ordinals))
+    Fail(kExitUsage, "--remove deletes the whole override; give it no --address, --kind, --ordinals, --cap, --anchor or --change-anchor");
+  const bool text = pieces.kind == TextAnchor;
+  if ((pieces.anchor || pieces.changeAnchor) && !text)
+    Fail(kExitUsage, "--anchor and --change-anchor go with --kind text: the plug-in takes an anchor only with SourceKind" +
+                         std::to_string(*row) + " \"text\"");
+  if (text && !remove && !pieces.anchor) Fail(kExitUsage, "--kind text needs --anchor TEXT: the text right before the value");
+  if (text && !remove && !ordinals)
+    Fail(kExitUsage, "--kind text needs --ordinals V (V,C with --change-anchor): which occurrence of each anchor leads to its number");
+  if (ordinals && text) pieces.occurrences = ParseOccurrences(*ordinals, pieces.changeAnchor.has_value());
+  else if (ordinals) pieces.ordinals = ParseOrdinals(*ordinals);
+  if (!remove && !pieces.Any())
+    Fail(kExitUsage, "give at least one of --address, --kind, --ordinals and --cap (with --kind text: --anchor), or --remove");
   const MendValues values = ValuesOf(pieces);
   if (!remove) CheckMend(*row, values);
   const std::string file = remove ? RemoveFile(*row) : MendFile(*row, values);
@@ -232,15 +287,17 @@ int FindMend(int row, const FindQuery& q, const FindResult& r, const std::option
     return kExitNegative;
   }
   const FoundRecipe& best = r.recipes.front();
-  MendPieces pieces;
-  pieces.address = address;
-  pieces.kind = best.recipe.kind;
-  pieces.ordinals.emplace();
-  std::copy(std::begin(best.recipe.ordinals), std::end(best.recipe.ordinals), pieces.ordinals->begin());
+  MendPieces pieces = PiecesOf(best.recipe, address);
   std::vector<std::string> notes;
   std::string texts = "value " + Quote(q.value);
   if (q.change) texts += ", change " + Quote(*q.change);
-  notes.push_back("Found by tickerlet-recipe find in " + path + ": the simplest recipe that cuts " + texts + ".");
+  if (best.recipe.kind == TextAnchor)
+    notes.push_back("Found by tickerlet-recipe find in " + path + ": of the recipes that cut " + texts +
+                    ", the one most likely to survive the page's next version (text anchors" +
+                    (best.markupAnchors && best.sum == (q.change ? 2 : 1) ? " of markup, each at its first occurrence" : "") +
+                    ").");
+  else
+    notes.push_back("Found by tickerlet-recipe find in " + path + ": the simplest recipe that cuts " + texts + ".");
   const std::string caps = std::to_string(best.recipe.cap) + "-" + std::to_string(best.capMax);
   if (RowClassOf(row) == RowClass::Stock) {
     notes.push_back("The cap is the slot's \"Column:\" choice (0-3: caps 6-9); caps " + caps + " cut these texts exactly.");
@@ -297,8 +354,12 @@ int Find(const std::vector<std::string>& args, bool json) {
     }
   }
   if (!haveValue) Fail(kExitUsage, "find needs --value TEXT");
-  if (const std::optional<std::string> why = ImpossibleQuery(q))
-    Fail(kExitUsage, "no walk can cut these texts: " + *why);
+  {
+    // The texts must be cut by some kind the search may use.
+    const std::optional<std::string> counting = ImpossibleQuery(q), text = ImpossibleTextQuery(q);
+    const std::optional<std::string>& why = q.kind == TextAnchor ? text : q.kind ? counting : counting && text ? counting : std::nullopt;
+    if (why) Fail(kExitUsage, "no walk can cut these texts: " + *why);
+  }
   if (address && !mend) Fail(kExitUsage, "--address goes with --mend N: the address the file stores for row N");
   if (mend && RowSeeksChange(*mend) && !q.change)
     Fail(kExitUsage, "row " + std::to_string(*mend) + " reads a change after the value (rows 1-17): give --change TEXT too");
@@ -307,7 +368,7 @@ int Find(const std::vector<std::string>& args, bool json) {
   if (!path) Fail(kExitUsage, "find needs a PAGE (a file, or - for standard input)");
   if (mend) q.limit = 1;
   const PageText page(ReadPage(*path));
-  const FindResult r = FindRecipes(page, q);
+  const FindResult r = FindRanked(page, q);
   if (mend) return FindMend(*mend, q, r, address, *path, json);
 
   if (json) {
@@ -320,9 +381,20 @@ int Find(const std::vector<std::string>& args, bool json) {
     j.Key("limit").Int(static_cast<int64_t>(q.limit)).Key("recipes").BeginArray();
     for (const FoundRecipe& f : r.recipes) {
       const PageText::Position v = page.PositionOf(f.valueOffset);
-      j.BeginObject().Key("kind").String(KindName(f.recipe.kind)).Key("ordinals").BeginArray();
-      for (int32_t x : f.recipe.ordinals) j.Int(x);
-      j.EndArray().Key("cap").Int(f.recipe.cap).Key("cap_max").Int(f.capMax).Key("sum").Int(f.sum);
+      if (f.recipe.kind == TextAnchor) {
+        const bool change = f.recipe.text.change.length > 0;
+        j.BeginObject().Key("kind").String("text").Key("anchor").String(AnchorBytes(f.recipe.text.value)).Key("change_anchor");
+        change ? j.String(AnchorBytes(f.recipe.text.change)) : j.Null();
+        j.Key("occurrences").BeginArray().Int(f.recipe.text.value.occurrence);
+        if (change) j.Int(f.recipe.text.change.occurrence);
+        j.EndArray().Key("survival").String(f.survival == kSurvivalMarkup ? "markup" : "weaker");
+        j.Key("markup").Bool(f.markupAnchors);
+      } else {
+        j.BeginObject().Key("kind").String(KindName(f.recipe.kind)).Key("ordinals").BeginArray();
+        for (int32_t x : f.recipe.ordinals) j.Int(x);
+        j.EndArray();
+      }
+      j.Key("cap").Int(f.recipe.cap).Key("cap_max").Int(f.capMax).Key("sum").Int(f.sum);
       j.Key("seeks_change").Bool(f.recipe.seeksChange);
       j.Key("value_at").BeginObject().Key("offset").Int(f.valueOffset).Key("line").Int(v.line).Key("column").Int(v.column).EndObject();
       j.Key("change_at");
@@ -344,8 +416,14 @@ int Find(const std::vector<std::string>& args, bool json) {
     out += " in " + *path + " (" + std::to_string(page.size()) + " bytes)";
     if (q.kind) out += std::string(", ") + KindName(*q.kind) + " anchors only";
     out += "\n";
+    bool anyText = false;
+    for (const FoundRecipe& f : r.recipes) anyText = anyText || f.recipe.kind == TextAnchor;
     if (r.recipes.empty()) {
       out += r.valueSites == 0 ? "no recipe: the value occurs nowhere a walk could cut it\n" : "no recipe cuts these texts\n";
+    } else if (anyText) {
+      out += std::to_string(r.recipes.size()) + (r.recipes.size() == 1 ? " recipe" : " recipes") +
+             ", most likely to survive the page's next version first (text anchors of markup at occurrence 1, then table "
+             "and trade recipes simplest first, then other text anchors):\n";
     } else {
       out += std::to_string(r.recipes.size()) + (r.recipes.size() == 1 ? " recipe" : " recipes") +
              ", simplest first (smallest ordinal sum, then smallest largest ordinal, then ordinal by ordinal):\n";
@@ -354,13 +432,28 @@ int Find(const std::vector<std::string>& args, bool json) {
       const FoundRecipe& f = r.recipes[i];
       const Recipe& rc = f.recipe;
       char line[200];
-      std::snprintf(line, sizeof line, "%3zu. --kind %-5s --ordinals %d,%d,%d,%d,%d --cap %d", i + 1, KindName(rc.kind),
-                    rc.ordinals[0], rc.ordinals[1], rc.ordinals[2], rc.ordinals[3], rc.ordinals[4], rc.cap);
-      std::string text = line;
+      std::string text;
+      if (rc.kind == TextAnchor) {
+        std::snprintf(line, sizeof line, "%3zu. --kind text  --anchor ", i + 1);
+        text = line + ShellQuoted(AnchorBytes(rc.text.value));
+        if (rc.text.change.length > 0) text += " --change-anchor " + ShellQuoted(AnchorBytes(rc.text.change));
+        text += " --ordinals " + std::to_string(rc.text.value.occurrence);
+        if (rc.text.change.length > 0) text += "," + std::to_string(rc.text.change.occurrence);
+        text += " --cap " + std::to_string(rc.cap);
+      } else {
+        std::snprintf(line, sizeof line, "%3zu. --kind %-5s --ordinals %d,%d,%d,%d,%d --cap %d", i + 1, KindName(rc.kind),
+                      rc.ordinals[0], rc.ordinals[1], rc.ordinals[2], rc.ordinals[3], rc.ordinals[4], rc.cap);
+        text = line;
+      }
       text.resize(std::max<size_t>(text.size(), 60), ' ');
       const PageText::Position v = page.PositionOf(f.valueOffset);
-      std::snprintf(line, sizeof line, " sum %lld, caps %d-%d; value at %u (line %u, col %u)", static_cast<long long>(f.sum),
-                    rc.cap, f.capMax, f.valueOffset, v.line, v.column);
+      if (rc.kind == TextAnchor)
+        std::snprintf(line, sizeof line, " %s, caps %d-%d; value at %u (line %u, col %u)",
+                      f.survival == kSurvivalMarkup ? "markup" : f.markupAnchors ? "markup, later occurrence" : "page text",
+                      rc.cap, f.capMax, f.valueOffset, v.line, v.column);
+      else
+        std::snprintf(line, sizeof line, " sum %lld, caps %d-%d; value at %u (line %u, col %u)", static_cast<long long>(f.sum),
+                      rc.cap, f.capMax, f.valueOffset, v.line, v.column);
       text += line;
       if (f.changeOffset) {
         const PageText::Position c = page.PositionOf(*f.changeOffset);
@@ -537,7 +630,7 @@ int Check(const std::vector<std::string>& args, bool json) {
     const RowInUse& inUse = rows[row];
     const std::string code = row <= 3 ? codes[row] : "";
     const std::string address = *AddressOf(row, inUse.source, code);
-    const Recipe recipe = RecipeOf(row, inUse.source);
+    const Recipe recipe = RecipeOf(row, inUse.source, inUse.text);
     const FetchResult f = recipe::Fetch(address, d.fetch);
     std::string line = RowName(row);
     if (row <= 3) line += " (" + code + ")";
@@ -559,10 +652,11 @@ int Check(const std::vector<std::string>& args, bool json) {
       if (f.cut) notes += "; cut after " + std::to_string(f.body.size()) + " bytes";
       j.Key("bytes").Int(static_cast<int64_t>(page.size()));
       j.Key("value");
-      e.value ? j.Bytes(*e.value) : j.Null();
+      SlotTextJson(j, recipe, e.value);
       j.Key("change");
-      e.change ? j.Bytes(*e.change) : j.Null();
-      const std::optional<std::string> junk = e.complete ? NotANumber(e, recipe) : std::nullopt;
+      SlotTextJson(j, recipe, e.change);
+      // The text kind cuts nothing but a number's characters.
+      const std::optional<std::string> junk = e.complete && recipe.kind != TextAnchor ? NotANumber(e, recipe) : std::nullopt;
       if (junk) {
         ++broken;
         const std::string reason = "cuts " + Quote(*junk) + ", which is no number";
@@ -572,8 +666,17 @@ int Check(const std::vector<std::string>& args, bool json) {
       } else if (e.complete) {
         ++whole;
         line += "  whole   value " + Quote(e.value.value_or(""));
-        if (recipe.seeksChange) line += ", change " + (e.change ? Quote(*e.change) : std::string("not cut"));
+        if (recipe.seeksChange && (recipe.kind != TextAnchor || recipe.text.change.length > 0))
+          line += ", change " + (e.change ? Quote(*e.change) : std::string("not cut"));
         j.Key("state").String("whole");
+      } else if (recipe.kind == TextAnchor) {
+        ++broken;
+        const std::string reason = BrokenReason(page, e);
+        line += "  broken  " + reason;
+        const bool value = !e.textValue.Cut();
+        j.Key("state").String("broken").Key("stopped").BeginObject().Key("part").String(value ? "value" : "change");
+        j.Key("stop").String(TextStopName(TextStopOf(value ? e.textValue : e.textChange,
+                                                       value ? recipe.text.value.occurrence : recipe.text.change.occurrence))).Key("reason").String(reason).EndObject();
       } else {
         ++broken;
         const ChunkWalk& w = e.chunks.empty() ? ChunkWalk{} : e.chunks[e.furthestChunk];

@@ -57,6 +57,26 @@ class ExplainObserver {
   uint32_t base_ = 0;
 };
 
+// Records the text kind's hooks: every occurrence counted, the number's start, its cut or
+// its miss, each at its offset in the page.
+class TextExplainObserver {
+ public:
+  explicit TextExplainObserver(Explanation& e) : e_(e) {}
+  void BeginChunk(size_t, uint32_t) {}
+  void EndChunk(bool) {}
+  void TextCounted(bool isChange, uint32_t offset, int32_t) { Part(isChange).occurrences.push_back(offset); }
+  void TextNumberStart(bool isChange, uint32_t offset) { Part(isChange).start = offset; }
+  void TextCut(bool isChange, uint32_t end, uint32_t kept) {
+    Part(isChange).end = end;
+    Part(isChange).kept = kept;
+  }
+  void TextMissedNumber(bool isChange, uint32_t offset) { Part(isChange).missedAt = offset; }
+
+ private:
+  TextPartWalk& Part(bool isChange) { return isChange ? e_.textChange : e_.textValue; }
+  Explanation& e_;
+};
+
 int32_t OrdinalOf(const Recipe& r, ScanState state) {
   switch (state) {
     case SeekAnchor: return r.ordinals[0];
@@ -191,7 +211,69 @@ const char* StateLabel(ScanState state) {
   return "?";
 }
 
+namespace {
+
+Explanation ExplainText(const PageText& page, const Recipe& recipe) {
+  Explanation e;
+  e.recipe = recipe;
+  char16_t value[kShortTextCapacity] = {}, change[kShortTextCapacity] = {};
+  TextExplainObserver observer(e);
+  e.textValue.sought = recipe.text.value.length > 0;
+  e.textChange.sought = recipe.seeksChange && recipe.text.change.length > 0;
+  e.textChunksRead = WalkTextPage(page, recipe, value, change, observer);
+  e.unreadChunks = page.ChunkCount() - e.textChunksRead;
+  if (e.textValue.Cut()) e.value = e.textValue.text = Utf8Of(value);
+  if (e.textChange.Cut()) e.change = e.textChange.text = Utf8Of(change);
+  e.complete = e.textValue.Cut() && (!e.textChange.sought || e.textChange.Cut());
+  return e;
+}
+
+}  // namespace
+
+TextStop TextStopOf(const TextPartWalk& part, int32_t occurrence) {
+  if (part.Cut()) return TextStop::Cut;
+  if (part.missedAt) return TextStop::Missed;
+  if (part.occurrences.size() >= static_cast<size_t>(occurrence)) return TextStop::NoNumber;
+  return TextStop::TooFew;
+}
+
+const char* TextStopName(TextStop stop) {
+  switch (stop) {
+    case TextStop::Cut: return "cut";
+    case TextStop::TooFew: return "too_few";
+    case TextStop::Missed: return "missed";
+    case TextStop::NoNumber: return "no_number";
+  }
+  return "?";
+}
+
+std::string TextStopReason(const TextPartWalk& part, int32_t occurrence) {
+  switch (TextStopOf(part, occurrence)) {
+    case TextStop::Cut: return "cut";
+    case TextStop::TooFew:
+      return Printf("the page holds %zu of the %d occurrence%s of the anchor sought", part.occurrences.size(), occurrence,
+                    occurrence == 1 ? "" : "s");
+    case TextStop::Missed:
+      return Printf("no number starts within %d bytes after the anchor's occurrence %d", kNumberLeadMax, occurrence);
+    case TextStop::NoNumber: return Printf("the page ends after the anchor's occurrence %d before any digit", occurrence);
+  }
+  return "";
+}
+
+std::string BrokenReason(const PageText& page, const Explanation& e) {
+  if (e.recipe.kind == TextAnchor) {
+    const bool value = !e.textValue.Cut();
+    const TextPartWalk& part = value ? e.textValue : e.textChange;
+    const TextAnchorRecipe& a = value ? e.recipe.text.value : e.recipe.text.change;
+    return std::string(value ? "value" : "change") + ": " + TextStopReason(part, a.occurrence);
+  }
+  if (e.chunks.empty()) return "the page is empty";
+  return "chunk " + std::to_string(e.furthestChunk + 1) + " of " + std::to_string(page.ChunkCount()) + ": " +
+         StopReason(e.chunks[e.furthestChunk], e.recipe);
+}
+
 Explanation Explain(const PageText& page, const Recipe& recipe) {
+  if (recipe.kind == TextAnchor) return ExplainText(page, recipe);
   Explanation e;
   e.recipe = recipe;
   char16_t value[kShortTextCapacity] = {}, change[kShortTextCapacity] = {};
@@ -240,6 +322,14 @@ std::string StopReason(const ChunkWalk& w, const Recipe& r) {
 }
 
 std::string RecipeText(const Recipe& r) {
+  if (r.kind == TextAnchor) {
+    std::string text = "text anchor " + Quoted(AnchorBytes(r.text.value)) + Printf(" occurrence %d", r.text.value.occurrence);
+    if (r.seeksChange && r.text.change.length > 0)
+      text += ", change anchor " + Quoted(AnchorBytes(r.text.change)) + Printf(" occurrence %d", r.text.change.occurrence);
+    text += Printf("; cap %d", r.cap);
+    text += !r.seeksChange ? "; value only" : r.text.change.length > 0 ? "; seeks the change" : "; no change anchor";
+    return text;
+  }
   std::string text = Printf("%s anchor %d, value cell %d, value tag end %d", r.kind == TradeLabelAnchor ? "\"Last T\"" : "<table",
                             r.ordinals[0], r.ordinals[1], r.ordinals[2]);
   if (r.seeksChange) text += Printf(", change cell %d, change tag end %d", r.ordinals[3], r.ordinals[4]);
@@ -248,7 +338,135 @@ std::string RecipeText(const Recipe& r) {
   return text;
 }
 
+namespace {
+
+// The occurrences shown of an anchor: the first three and the last three.
+constexpr size_t kShownAtEachEnd = 3;
+
+bool Shown(size_t i, size_t count) { return count <= 2 * kShownAtEachEnd || i < kShownAtEachEnd || i + kShownAtEachEnd >= count; }
+
+std::string TextPartText(const PageText& page, const TextPartWalk& part, const TextAnchorRecipe& a, bool isChange,
+                         int32_t cap) {
+  const char* name = isChange ? "change" : "value";
+  const uint32_t len = static_cast<uint32_t>(a.length);
+  std::string out;
+  const size_t count = part.occurrences.size();
+  for (size_t i = 0; i < count; ++i) {
+    if (!Shown(i, count)) {
+      if (i == kShownAtEachEnd) out += Printf("  %-14s ... %zu more occurrences counted, not shown\n", "", count - 2 * kShownAtEachEnd);
+      continue;
+    }
+    const uint32_t at = part.occurrences[i] - len;
+    const PageText::Position p = page.PositionOf(at);
+    out += Printf("  %-14s %4zu of %-4d at %7u  line %5u col %4u  ", isChange ? "change anchor" : "value anchor", i + 1,
+                  a.occurrence, at, p.line, p.column);
+    out += FramedExcerpt(page.ExcerptAt(at, len)) + "\n";
+  }
+  const uint32_t anchorEnd = count ? part.occurrences.back() : 0;
+  switch (TextStopOf(part, a.occurrence)) {
+    case TextStop::Cut: {
+      out += Printf("  %-14s ", name) + Quoted(part.text) + " " + Where(page, *part.start) +
+             Printf(" up to %u: %u character%s, ", *part.end, part.kept, part.kept == 1 ? "" : "s");
+      out += static_cast<int32_t>(part.kept) >= cap ? Printf("the cap %d is full", cap) : Printf("within the cap %d", cap);
+      const std::string skipped = page.bytes().substr(anchorEnd, *part.start - anchorEnd);
+      if (!skipped.empty()) out += "; passed over " + Quoted(Shortened(skipped));
+      out += "\n";
+      break;
+    }
+    case TextStop::Missed:
+      out += Printf("  %-14s missed: ", name) + TextStopReason(part, a.occurrence) + " (the walk gave up " +
+             Where(page, *part.missedAt) + ")\n";
+      break;
+    default:
+      out += Printf("  %-14s not cut: ", name) + TextStopReason(part, a.occurrence) + "\n";
+  }
+  return out;
+}
+
+std::string TextExplanationText(const PageText& page, const Explanation& e) {
+  const Recipe& r = e.recipe;
+  std::string out = "recipe: " + RecipeText(r) + "\n";
+  out += Printf("page: %zu bytes in %zu chunk%s of at most %u, read as one stream\n", page.size(), page.ChunkCount(),
+                page.ChunkCount() == 1 ? "" : "s", kPageChunkMax);
+  out += TextPartText(page, e.textValue, r.text.value, false, r.cap);
+  if (e.textChange.sought) out += TextPartText(page, e.textChange, r.text.change, true, r.cap);
+  if (e.unreadChunks == 1)
+    out += Printf("chunk %zu not read: every number sought was cut or missed before it\n", e.textChunksRead + 1);
+  else if (e.unreadChunks > 1)
+    out += Printf("chunks %zu-%zu not read: every number sought was cut or missed before them\n", e.textChunksRead + 1,
+                  e.textChunksRead + e.unreadChunks);
+  if (page.size() == 0) out += "the page is empty: the plug-in reads no chunk\n";
+  out += "result: value " + (e.value ? Quoted(*e.value) : std::string("not cut"));
+  if (e.textChange.sought) out += ", change " + (e.change ? Quoted(*e.change) : std::string("not cut"));
+  out += e.complete ? "; the recipe completes\n" : "; the recipe completes nowhere: the slot keeps its old texts\n";
+  return out;
+}
+
+void TextPartJson(JsonWriter& json, const PageText& page, const TextPartWalk& part, const TextAnchorRecipe& a) {
+  auto position = [&](uint32_t offset) {
+    const PageText::Position p = page.PositionOf(offset);
+    json.BeginObject().Key("offset").Int(offset).Key("line").Int(p.line).Key("column").Int(p.column).EndObject();
+  };
+  const uint32_t len = static_cast<uint32_t>(a.length);
+  json.BeginObject().Key("anchor").String(AnchorBytes(a)).Key("occurrence").Int(a.occurrence);
+  json.Key("counted").Int(static_cast<int64_t>(part.occurrences.size())).Key("occurrences").BeginArray();
+  for (size_t i = 0; i < part.occurrences.size(); ++i)
+    if (Shown(i, part.occurrences.size())) position(part.occurrences[i] - len);
+  json.EndArray();
+  const TextStop stop = TextStopOf(part, a.occurrence);
+  json.Key("stop").String(TextStopName(stop)).Key("reason").String(TextStopReason(part, a.occurrence));
+  json.Key("start");
+  part.start ? position(*part.start) : void(json.Null());
+  json.Key("end");
+  part.end ? json.Int(*part.end) : json.Null();
+  json.Key("kept").Int(part.kept).Key("text");
+  part.Cut() ? json.String(part.text) : json.Null();
+  json.Key("passed_over");
+  if (part.start && !part.occurrences.empty())
+    json.Bytes(page.bytes().substr(part.occurrences.back(), *part.start - part.occurrences.back()));
+  else
+    json.Null();
+  json.Key("missed_at");
+  part.missedAt ? position(*part.missedAt) : void(json.Null());
+  json.EndObject();
+}
+
+void TextExplanationJson(JsonWriter& json, const PageText& page, const Explanation& e) {
+  const Recipe& r = e.recipe;
+  json.Key("recipe");
+  RecipeJson(json, r);
+  json.Key("bytes").Int(static_cast<int64_t>(page.size())).Key("chunks_read").Int(static_cast<int64_t>(e.textChunksRead));
+  json.Key("unread_chunks").Int(static_cast<int64_t>(e.unreadChunks));
+  json.Key("text").BeginObject().Key("value");
+  TextPartJson(json, page, e.textValue, r.text.value);
+  json.Key("change");
+  if (e.textChange.sought)
+    TextPartJson(json, page, e.textChange, r.text.change);
+  else
+    json.Null();
+  json.EndObject().Key("complete").Bool(e.complete).Key("value");
+  SlotTextJson(json, r, e.value);
+  json.Key("change");
+  SlotTextJson(json, r, e.change);
+  if (!e.complete) {
+    const bool value = !e.textValue.Cut();
+    const TextPartWalk& part = value ? e.textValue : e.textChange;
+    const TextAnchorRecipe& a = value ? r.text.value : r.text.change;
+    json.Key("stopped").BeginObject().Key("part").String(value ? "value" : "change");
+    json.Key("stop").String(TextStopName(TextStopOf(part, a.occurrence))).Key("reason").String(TextStopReason(part, a.occurrence)).EndObject();
+  }
+}
+
+}  // namespace
+
+void SlotTextJson(JsonWriter& json, const Recipe& recipe, const std::optional<std::string>& text) {
+  if (!text) json.Null();
+  else if (recipe.kind == TextAnchor) json.String(*text);
+  else json.Bytes(*text);
+}
+
 std::string ExplanationText(const PageText& page, const Explanation& e) {
+  if (e.recipe.kind == TextAnchor) return TextExplanationText(page, e);
   const Recipe& r = e.recipe;
   std::string out = "recipe: " + RecipeText(r) + "\n";
   out += Printf("page: %zu bytes in %zu chunk%s of at most %u\n", page.size(), page.ChunkCount(),
@@ -296,12 +514,22 @@ std::string ExplanationText(const PageText& page, const Explanation& e) {
 }
 
 void RecipeJson(JsonWriter& json, const Recipe& r) {
+  if (r.kind == TextAnchor) {
+    const bool change = r.seeksChange && r.text.change.length > 0;
+    json.BeginObject().Key("kind").String("text").Key("anchor").String(AnchorBytes(r.text.value)).Key("change_anchor");
+    change ? json.String(AnchorBytes(r.text.change)) : json.Null();
+    json.Key("occurrences").BeginArray().Int(r.text.value.occurrence);
+    if (change) json.Int(r.text.change.occurrence);
+    json.EndArray().Key("cap").Int(r.cap).Key("seeks_change").Bool(r.seeksChange).EndObject();
+    return;
+  }
   json.BeginObject().Key("kind").String(KindName(r.kind)).Key("ordinals").BeginArray();
   for (int32_t o : r.ordinals) json.Int(o);
   json.EndArray().Key("cap").Int(r.cap).Key("seeks_change").Bool(r.seeksChange).EndObject();
 }
 
 void ExplanationJson(JsonWriter& json, const PageText& page, const Explanation& e) {
+  if (e.recipe.kind == TextAnchor) return TextExplanationJson(json, page, e);
   const Recipe& r = e.recipe;
   auto position = [&](uint32_t offset) {
     const PageText::Position p = page.PositionOf(offset);

@@ -59,8 +59,36 @@ struct ChunkWalk {
   bool valueRejected = false, changeRejected = false;
 };
 
+// The text kind's reading of one number over the whole page.
+struct TextPartWalk {
+  bool sought = false;                 // the recipe has this anchor
+  std::vector<uint32_t> occurrences;   // end offsets of the anchor's occurrences counted, up to the one sought
+  std::optional<uint32_t> start;       // the number's first byte (its sign)
+  std::optional<uint32_t> end;         // the offset the cut ended at
+  uint32_t kept = 0;                   // characters kept
+  std::optional<uint32_t> missedAt;    // where the walk gave up on a number too far after the anchor
+  std::string text;                    // the cut text as the slot holds it, in UTF-8
+  bool Cut() const { return end.has_value(); }
+};
+
+// How the text kind's reading of one number ended.
+enum class TextStop {
+  Cut,          // the number was cut
+  TooFew,       // the page holds fewer occurrences of the anchor than the one sought
+  Missed,       // no digit within 64 bytes after the anchor
+  NoNumber,     // the page ended after the anchor before any digit
+};
+TextStop TextStopOf(const TextPartWalk& part, int32_t occurrence);
+const char* TextStopName(TextStop stop);  // "cut", "too_few", "missed", "no_number"
+// "the page holds 2 of the 3 occurrences of the anchor sought", ...
+std::string TextStopReason(const TextPartWalk& part, int32_t occurrence);
+
 struct Explanation {
   Recipe recipe;
+  // The text kind: its two readings, and how many chunks were read (the others were not:
+  // both numbers were cut or missed before them).
+  TextPartWalk textValue, textChange;
+  size_t textChunksRead = 0;
   std::vector<ChunkWalk> chunks;  // the chunks read
   size_t unreadChunks = 0;        // chunks after a "-" case, never read
   // The slot's texts after the page: from the last chunk that wrote each; nothing when
@@ -76,6 +104,9 @@ Explanation Explain(const PageText& page, const Recipe& recipe);
 
 // The one-line reason of a chunk's stop: "the chunk ended after 2 of 3 value cells".
 std::string StopReason(const ChunkWalk& walk, const Recipe& recipe);
+// Why a recipe completes in no chunk, for check's line: the furthest chunk's stop, or for
+// the text kind the first number not cut.
+std::string BrokenReason(const PageText& page, const Explanation& e);
 // What a step looks for, for the terminal and JSON: "anchor", "value cell", ...
 const char* StateLabel(ScanState state);
 
@@ -86,5 +117,8 @@ void ExplanationJson(JsonWriter& json, const PageText& page, const Explanation& 
 void RecipeJson(JsonWriter& json, const Recipe& recipe);
 // "table anchor 3, value cell 3, value tag end 1, change cell 1, change tag end 1; cap 9"
 std::string RecipeText(const Recipe& recipe);
+// A slot's text in JSON: a byte string for the counting kinds (each byte one character,
+// as the conversion makes them), a UTF-8 string for the text kind.
+void SlotTextJson(JsonWriter& json, const Recipe& recipe, const std::optional<std::string>& text);
 
 }  // namespace recipe

@@ -1,9 +1,20 @@
-// find: the recipes that cut a given value (and change) from a page, simplest first.
+// find: the recipes that cut a given value (and change) from a page.
 //
-// A recipe is listed when the slot ends with exactly these texts after the whole page,
-// read chunk by chunk as the plug-in reads it, and the value and the change were cut by
-// the walk over one chunk. (A value of one chunk beside a change left from an earlier
-// chunk would be an accident of the chunking, not a recipe.)
+// Two searches, and one ranking of what they find by how likely the recipe is to
+// survive the page's next version (FindRanked; find --kind narrows it to one search):
+//   1. text recipes whose anchors are markup (no digit in them, ending in '>', a quote,
+//      ':' or '=', spaces after it at most) at occurrence 1, value and change alike;
+//   2. the table and trade recipes, simplest first as below;
+//   3. every other text recipe: anchors at a higher occurrence, or holding a digit, or
+//      ending in the page's text.
+// Within 1 and 3: markup anchors before others, then the smaller sum of occurrences,
+// then fewer anchor characters, then fewer bytes between each anchor and its number,
+// then the earlier number.
+//
+// Table and trade. A recipe is listed when the slot ends with exactly these texts after
+// the whole page, read chunk by chunk as the plug-in reads it, and the value and the
+// change were cut by the walk over one chunk. (A value of one chunk beside a change left
+// from an earlier chunk would be an accident of the chunking, not a recipe.)
 //
 // "Simplest" orders recipes by the sum of their five ordinals (the change ordinals count
 // 0 when no change is sought), then by their largest ordinal, then by the ordinals
@@ -18,11 +29,23 @@
 // tag end; a best-first search over them, with exact lower bounds from prefix and range
 // minima, yields candidates in order without trying ordinal combinations. Each candidate
 // is then checked with the plug-in's own walk over the whole page, chunk by chunk.
+//
+// Text. The texts are compared as the text kind cuts them (U+2212 as '-', every grouping
+// space as U+00A0), so they are typed as the page shows them. The search starts from
+// every place where the text kind would cut the number; from right before it (its sign
+// included), and from right after the last markup byte before it (past a currency sign
+// or spaces), an anchor grows leftwards a byte at a time, keeping the occurrences that
+// still match, and is taken at the edges of tags, attributes, quoted texts and keys: the
+// shortest unique in the page, and (when that holds a digit or none is found within 64
+// characters) the shortest digit-free one at its lowest occurrence, or with neither the
+// shortest at its lowest occurrence whatever it holds. Each is checked with
+// the plug-in's walk over the whole page, chunk by chunk as one stream.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "page_text.h"
@@ -33,12 +56,22 @@ namespace recipe {
 struct FindQuery {
   std::string value;                  // the value as the slot shows it: the bytes kept
   std::optional<std::string> change;  // the change likewise ("-" for an empty change cell)
-  std::optional<ScanKind> kind;       // only this anchor kind
+  std::optional<ScanKind> kind;       // only this anchor kind (FindRecipes: table or trade)
   size_t limit = 20;                  // at most this many recipes
 };
 
-// Why no recipe can cut these texts, or nothing when they could be cut.
+// Why no table or trade recipe can cut these texts, or nothing when they could be cut.
 std::optional<std::string> ImpossibleQuery(const FindQuery& query);
+// Why no text recipe can cut them.
+std::optional<std::string> ImpossibleTextQuery(const FindQuery& query);
+// A number typed as a page shows it, as the text kind's slot holds it: U+2212 as '-',
+// a space, U+00A0, U+2009 and U+202F as U+00A0.
+std::u16string NormalisedNumber(std::string_view typed);
+
+// The ranking's three groups, best first.
+constexpr int32_t kSurvivalMarkup = 0;    // text recipes of markup anchors at occurrence 1
+constexpr int32_t kSurvivalCounting = 1;  // table and trade recipes
+constexpr int32_t kSurvivalWeaker = 2;    // other text recipes
 
 struct FoundRecipe {
   Recipe recipe;        // cap: the smallest cap that cuts the texts exactly
@@ -47,6 +80,8 @@ struct FoundRecipe {
   uint32_t valueOffset = 0;                 // where the value starts in the page
   std::optional<uint32_t> changeOffset;     // where the change starts
   bool changeIsDash = false;                // the change is the "-" of an empty change cell
+  int32_t survival = kSurvivalCounting;     // the group in the ranking
+  bool markupAnchors = false;               // text: every anchor is markup
 };
 
 struct FindResult {
@@ -61,6 +96,11 @@ struct FindResult {
 // Whether a is simpler than b in the order above.
 bool Simpler(const Recipe& a, const Recipe& b);
 
+// Table and trade recipes, simplest first.
 FindResult FindRecipes(const PageText& page, const FindQuery& query);
+// Text recipes, best first (groups 1 and 3).
+FindResult FindTextRecipes(const PageText& page, const FindQuery& query);
+// Every kind the query allows, in the ranking above.
+FindResult FindRanked(const PageText& page, const FindQuery& query);
 
 }  // namespace recipe

@@ -9,8 +9,10 @@ constexpr const char* kMainHelp = R"(usage: tickerlet-recipe COMMAND [OPTIONS]
 
 Reads quote pages as the plug-in reads them: chunk after chunk of at most 100000 bytes,
 each walked from the top with a recipe of counts (the n-th "<table" or "Last T" anchor,
-then the n-th "<td", then the n-th '>'; the number follows). For whoever keeps the
-catalogue of recipes working when a quote site changes its pages.
+then the n-th "<td", then the n-th '>'; the number follows), or, for the text kind of a
+source override, the body read as one stream to the n-th occurrence of an anchor text
+(the number starts at the first digit after it). For whoever keeps the catalogue of
+recipes working when a quote site changes its pages.
 
 Commands:
   explain  every step of a recipe's walk over a page file: what it counts, where it cuts,
@@ -26,7 +28,8 @@ Commands:
   --version        prints "tickerlet-recipe VERSION"
 
 Source overrides are registry values under HKEY_CURRENT_USER\Software\Morvek\Tickerlet
-(SourceAddressN, SourceKindN, SourceOrdinalsN, SourceCapN for row N) that the plug-in
+(SourceAddressN, SourceKindN, SourceOrdinalsN, SourceCapN, and for the kind "text"
+SourceAnchorN and SourceChangeAnchorN, for row N) that the plug-in
 lays over a built-in row at its settings load, taking each row's override whole or not
 at all. mend writes them as a file for reg import; explain, fetch and check take such
 files with --overrides FILE and walk each row as the plug-in would after importing them
@@ -36,7 +39,8 @@ in); find --mend N prints its best recipe as such a file.
 Every command takes --json: one JSON document on standard output instead of the text.
 In it, texts taken from a page (excerpts, values, changes) are byte strings: printable
 ASCII stands for itself and any other byte for the code point of its number ("\u00e9" is
-the byte 0xE9), so that each code point is one byte of the page.
+the byte 0xE9), so that each code point is one byte of the page. Anchors, and the values
+and changes the text kind cuts, are UTF-8 strings: the characters as the slot holds them.
 
 Exit status:
   0  explain, fetch: the recipe completes; find: a recipe was found; check: every row is
@@ -57,6 +61,8 @@ Exit status:
 constexpr const char* kExplainHelp = R"(usage: tickerlet-recipe explain [--row N [--code C] [--overrides FILE]...] [--kind K]
                                 [--ordinals A,B,C,D,E] [--cap C | --column N]
                                 [--change | --no-change] [--json] PAGE
+       tickerlet-recipe explain [--row N ...] --kind text --anchor TEXT
+                                [--change-anchor TEXT] --ordinals V[,C] [--cap C] PAGE
 
 Walks PAGE (a file, or - for standard input) as the plug-in does, chunk by chunk of at
 most 100000 bytes, each from the start of the recipe and ended by a 0 byte, and prints
@@ -69,6 +75,11 @@ the walk stopped: the chunk ended before an ordinal was reached, before the numb
 the change cell held no number (the change reads "-" and the plug-in reads no further
 chunk).
 
+The text kind reads the page as one stream: it shows the anchor's occurrences counted
+(the first three and the last three), where the number starts, what it cut and what the
+cap kept, or why it was not cut: too few occurrences, no digit within 64 bytes after the
+anchor (missed), or the page's end.
+
 Options:
   --row N             catalogue row 1-45: its kind, ordinals, cap and class
   --code C            stock rows 1-3: the code, for the address the row fetches with it
@@ -76,9 +87,12 @@ Options:
                       standard input); repeatable, later files win value by value. Row
                       N is the row the plug-in holds after importing them: its override
                       taken whole, or not at all (said on standard error)
-  --kind K            table (a "<table" tag, letters in any case) or trade (the text
-                      "Last T"); also 0 or 1 as in the catalogue
-  --ordinals A,B,C,D,E  anchor, value cell, value tag end, change cell, change tag end
+  --kind K            table (a "<table" tag, letters in any case), trade (the text
+                      "Last T") or text (an anchor text); also 0, 1 or 2
+  --ordinals A,B,C,D,E  anchor, value cell, value tag end, change cell, change tag end;
+                      with --kind text: V or V,C, which occurrence of each anchor
+  --anchor TEXT       --kind text: the text right before the value
+  --change-anchor TEXT  --kind text: the text right before the change
   --cap C             most bytes kept of the value and the change, 0-9. Default: the
                       row's; 9 for the stock rows (their widest column) and without a row
   --column N          a stock slot's "Column:" choice 0-3, as the cap 6, 7, 8 or 9
@@ -95,8 +109,8 @@ malformed. An override the plug-in would not take is no error: it is reported an
 row walked built in, as the plug-in would.
 )";
 
-constexpr const char* kFindHelp = R"(usage: tickerlet-recipe find --value TEXT [--change TEXT] [--kind K] [--limit N]
-                             [--json] PAGE
+constexpr const char* kFindHelp = R"(usage: tickerlet-recipe find --value TEXT [--change TEXT] [--kind table|trade|text]
+                             [--limit N] [--json] PAGE
        tickerlet-recipe find --value TEXT [--change TEXT] [--kind K] --mend N
                              [--address URL] [--json] PAGE
 
@@ -114,6 +128,21 @@ ordinal, then ordinal by ordinal (anchor, value cell, value tag end, change cell
 tag end), then "<table" anchors before "Last T". Each recipe is shown with the range of
 caps that cut the texts exactly, as options for explain, and with where the texts start.
 
+Text recipes too (the kind "text"): an anchor text and its occurrence for the value, and
+for the change. TEXT is then the number as the page shows it: a sign (+, - or U+2212),
+digits and separators (. , ' and grouping spaces, typed as a space or U+00A0), a '%'
+behind a change; what follows it in the page needs no typing. The anchors grow leftwards
+from right before the number until unique in the page, taken at the edges of tags,
+attributes, quoted texts and JSON keys. All kinds are listed in one order, most likely
+to survive the page's next version first:
+  1. text recipes whose anchors are markup (no digit, ending in '>', a quote, ':' or
+     '='), each at its first occurrence
+  2. the table and trade recipes, simplest first as above
+  3. other text recipes: an anchor at a later occurrence, holding a digit (a number, a
+     date, a time), or ending in the page's text
+within 1 and 3 markup first, then fewer occurrences, shorter anchors, fewer bytes between
+anchor and number.
+
 The search starts from the places where the texts can be cut and the tag ends whose
 forward move lands there, not from ordinal combinations, and checks every recipe it
 reports with the plug-in's walk over the whole page.
@@ -121,11 +150,12 @@ reports with the plug-in's walk over the whole page.
 Options:
   --value TEXT        the value as the slot shows it (1-9 bytes)
   --change TEXT       the change as the slot shows it (1-9 bytes)
-  --kind K            only recipes with this anchor: table or trade (0 or 1)
+  --kind K            only recipes of this kind: table, trade or text (0, 1 or 2)
   --limit N           at most N recipes (default 20)
   --mend N            instead of the list, the best (first) recipe as the registry file
                       of row N's source override, as mend prints it: its kind and
-                      ordinals, and for rows 4-45 a cap (the row's own when that cuts
+                      ordinals (text: anchors and occurrences), and for rows 4-45 a cap
+                      (the row's own when that cuts
                       the texts exactly, else the nearest that does; rows 1-3 take
                       theirs from the slot's "Column:" choice). The row's address stays
                       as it is. Rows 1-17 seek a change: give --change; rate rows 18-45
@@ -208,19 +238,24 @@ unreadable, or an --overrides file malformed.
 
 constexpr const char* kMendHelp = R"(usage: tickerlet-recipe mend --row N [--address URL] [--kind K] [--ordinals A,B,C,D,E]
                              [--cap C] [--json]
+       tickerlet-recipe mend --row N [--address URL] --kind text --anchor TEXT
+                             [--change-anchor TEXT] --ordinals V[,C] [--cap C] [--json]
        tickerlet-recipe mend --row N --remove [--json]
 
 Prints on standard output a registry file that stores row N's source override, for
 "reg import FILE" on Windows or Wine, or a device's registry editor: the values
-SourceAddressN, SourceKindN, SourceOrdinalsN and SourceCapN under
+SourceAddressN, SourceKindN, SourceOrdinalsN, SourceCapN, SourceAnchorN and
+SourceChangeAnchorN under
 HKEY_CURRENT_USER\Software\Morvek\Tickerlet, those given here. The plug-in reads them
 at its next settings load and lays them over the built-in row, taking the override
 whole or not at all; pieces not given stay built in. The pieces are checked with the
 plug-in's own check before the file is printed, so that the file holds an override the
-plug-in takes. With --remove the file deletes all four values: the row is read built in
+plug-in takes. With --remove the file deletes all six values: the row is read built in
 again. Give at least one piece, or --remove.
 
-The file is ASCII with CRLF line ends: "Windows Registry Editor Version 5.00", a blank
+The file is ASCII with CRLF line ends (UTF-16LE after a byte order mark when an anchor
+holds a character outside ASCII: reg import reads an 8-bit file in the machine's code
+page): "Windows Registry Editor Version 5.00", a blank
 line, ; comments naming the row and what each value means, the key line, then one line
 per value ("SourceAddressN"="...", with \ and " escaped by a backslash;
 "SourceCapN"=dword:00000009; "SourceKindN"=- to delete).
@@ -238,22 +273,32 @@ Options:
   --address URL       http:// or https://, in ASCII (percent-encode other characters);
                       rows 1-3: the prefix the slot's code is appended to, at most 65
                       characters; rows 4-45: the page's address, at most 199
-  --kind K            table (a "<table" tag) or trade (the text "Last T"); also 0 or 1.
-                      Written as "table" or "trade"
+  --kind K            table (a "<table" tag), trade (the text "Last T") or text (an
+                      anchor text); also 0, 1 or 2. Written as "table", "trade", "text"
   --ordinals A,B,C,D,E  anchor, value cell, value tag end, change cell, change tag end:
                       each 1-100000, the change cell from 0, and on the rate rows 18-45
-                      (which read no change) the change tag end from 0 too
+                      (which read no change) the change tag end from 0 too. With
+                      --kind text: V, or V,C with --change-anchor: which occurrence
+                      (1-100000) of each anchor, counted from the top of the page
+  --anchor TEXT       --kind text: the text right before the value, 1-64 characters,
+                      no control characters (SourceAnchorN)
+  --change-anchor TEXT  --kind text, rows 1-17: the text right before the change
+                      (SourceChangeAnchorN)
   --cap C             rows 4-45: the most bytes kept of the value and the change, 1-9
-                      (rows 1-3 take their cap from the slot's "Column:" choice)
+                      (the text kind: characters); rows 1-3 take their cap from the
+                      slot's "Column:" choice
   --remove            the file deletes the row's override
   --json              one JSON document: the row, the values and the file's text
 
 Exit status: 0 the file was printed, 2 bad usage (no piece, --remove with a piece, a
-kind other than table or trade, a cap that is no whole number, an address outside
-ASCII or with control characters), 3 bad row, 4 bad ordinal list (not five whole
-numbers), 7 the plug-in would not take this override: the message names the value and
-why (an address that is not http:// or https:// or too long, an ordinal or cap out of
-range, a cap on a stock row).
+kind other than table, trade or text, a cap that is no whole number, an address outside
+ASCII or with control characters, --anchor without --kind text, --kind text without
+--anchor or --ordinals), 3 bad row, 4 bad ordinal list (not five whole numbers; with
+--kind text not V, or V,C with --change-anchor), 7 the plug-in would not take this
+override: the message names the value and why (an address that is not http:// or
+https:// or too long, an ordinal, occurrence or cap out of range, a cap on a stock row,
+an anchor empty, longer than 64 characters or with a control character, a change anchor
+on a rate row).
 )";
 
 }  // namespace

@@ -86,6 +86,34 @@ std::array<int32_t, 5> ParseOrdinals(const std::string& text) {
   return ordinals;
 }
 
+std::vector<int32_t> ParseOccurrences(const std::string& text, bool withChange) {
+  std::vector<int32_t> occurrences;
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = text.find(',', start);
+    const std::string_view item = std::string_view(text).substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    const std::optional<int64_t> value = WholeNumber(item);
+    if (!value || *value < INT32_MIN || *value > INT32_MAX || occurrences.size() == 2) {
+      occurrences.clear();
+      break;
+    }
+    occurrences.push_back(static_cast<int32_t>(*value));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  if (occurrences.size() != (withChange ? 2u : 1u))
+    Fail(kExitBadOrdinals, std::string("--ordinals with --kind text takes the occurrence of each anchor: ") +
+                               (withChange ? "V,C (the value's anchor, then the change's)" : "V (one whole number; V,C with --change-anchor)") +
+                               ", not \"" + text + "\"");
+  return occurrences;
+}
+
+std::string AnchorPiece(const std::string& option, const std::string& text) {
+  if (Utf8Of(Utf16Of(text).c_str()) != text)
+    Fail(kExitUsage, option + " must be UTF-8 text, not \"" + Escaped(text) + "\"");
+  return text;
+}
+
 int32_t ParseInRange(const std::string& option, const std::string& text, int64_t lo, int64_t hi) {
   const std::optional<int64_t> value = WholeNumber(text);
   if (!value || *value < lo || *value > hi)
@@ -96,7 +124,7 @@ int32_t ParseInRange(const std::string& option, const std::string& text, int64_t
 
 ScanKind ParseKindOption(const std::string& text) {
   const std::optional<ScanKind> kind = ParseKind(text);
-  if (!kind) Fail(kExitUsage, "--kind takes table or trade (0 or 1), not \"" + text + "\"");
+  if (!kind) Fail(kExitUsage, "--kind takes table or trade (0 or 1), or text (2), not \"" + text + "\"");
   return *kind;
 }
 
@@ -164,7 +192,8 @@ RowsInUse OverrideOptions::Load(const std::string& command) const {
       Fail(kExitUnreadable, "cannot read the overrides file " + *error);
     for (; strays < key.strays().size(); ++strays)
       Warn(command, "warning: " + name + ": the plug-in reads no value named \"" + key.strays()[strays] +
-                        "\" (it reads SourceAddressN, SourceKindN, SourceOrdinalsN and SourceCapN, N = 1 to 45)");
+                        "\" (it reads SourceAddressN, SourceKindN, SourceOrdinalsN, SourceCapN, SourceAnchorN and "
+                        "SourceChangeAnchorN, N = 1 to 45)");
   }
   RowsInUse rows(key);
   for (int row = 1; row < kCatalogueRows; ++row)
@@ -179,7 +208,9 @@ bool RecipeOptions::Take(Options& o) {
   if (n == "--row") row = ParseRow(o.Value());
   else if (n == "--code") code = o.Value();
   else if (n == "--kind") kind = ParseKindOption(o.Value());
-  else if (n == "--ordinals") ordinals = ParseOrdinals(o.Value());
+  else if (n == "--ordinals") ordinals = o.Value();
+  else if (n == "--anchor") anchor = AnchorPiece(n, o.Value());
+  else if (n == "--change-anchor") changeAnchor = AnchorPiece(n, o.Value());
   else if (n == "--cap") cap = ParseInRange(n, o.Value(), 0, kMaxDigitCap);
   else if (n == "--column") column = ParseInRange(n, o.Value(), 0, 3);
   else if (n == "--change" || n == "--no-change") {
@@ -197,13 +228,32 @@ void RecipeOptions::Validate() const {
   if (code && RowClassOf(*row) != RowClass::Stock)
     Fail(kExitUsage, "--code is for the stock rows 1-3; row " + std::to_string(*row) + " has its own address");
   if (!row && !ordinals) Fail(kExitUsage, "give --row N or --ordinals A,B,C,D,E");
+  if (kind && *kind != TextAnchor && (anchor || changeAnchor))
+    Fail(kExitUsage, "--anchor and --change-anchor go with --kind text");
+  if (ordinals && !(kind == TextAnchor || anchor || changeAnchor)) ParseOrdinals(*ordinals);
 }
 
 Recipe RecipeOptions::Resolve(const RowsInUse& rows) const {
   Validate();
-  Recipe r = row ? RecipeOf(*row, rows[*row].source) : Recipe{};
+  Recipe r = row ? RecipeOf(*row, rows[*row].source, rows[*row].text) : Recipe{};
   if (kind) r.kind = *kind;
-  if (ordinals) std::copy(ordinals->begin(), ordinals->end(), r.ordinals);
+  if (r.kind != TextAnchor && (anchor || changeAnchor))
+    Fail(kExitUsage, "--anchor and --change-anchor go with --kind text (or a row whose override is of the text kind)");
+  if (r.kind == TextAnchor) {
+    if (anchor) r.text.value = MakeAnchor(*anchor, r.text.value.occurrence);
+    if (changeAnchor) r.text.change = MakeAnchor(*changeAnchor, r.text.change.occurrence);
+    if (r.text.value.length == 0) Fail(kExitUsage, "--kind text needs --anchor TEXT: the text right before the value");
+    if (ordinals) {
+      const std::vector<int32_t> o = ParseOccurrences(*ordinals, r.text.change.length > 0);
+      r.text.value.occurrence = o[0];
+      if (o.size() > 1) r.text.change.occurrence = o[1];
+    } else if (r.text.value.occurrence == 0 || (r.text.change.length > 0 && r.text.change.occurrence == 0)) {
+      Fail(kExitUsage, "--kind text needs --ordinals V (or V,C with --change-anchor): which occurrence of each anchor");
+    }
+  } else if (ordinals) {
+    const std::array<int32_t, 5> five = ParseOrdinals(*ordinals);
+    std::copy(five.begin(), five.end(), r.ordinals);
+  }
   if (cap) r.cap = *cap;
   if (column) r.cap = DigitCapForColumn(*column);
   if (seeksChange) r.seeksChange = *seeksChange;

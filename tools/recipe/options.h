@@ -50,8 +50,12 @@ class Options {
 // option.
 int ParseRow(const std::string& text, const char* option = "--row");   // 1-45
 std::array<int32_t, 5> ParseOrdinals(const std::string& text);         // "A,B,C,D,E"
+// The text kind's --ordinals: "V", or "V,C" when withChange (a change anchor is given).
+std::vector<int32_t> ParseOccurrences(const std::string& text, bool withChange);
+// An anchor of --anchor or --change-anchor: UTF-8 text (the plug-in's check says the rest).
+std::string AnchorPiece(const std::string& option, const std::string& text);
 int32_t ParseInRange(const std::string& option, const std::string& text, int64_t lo, int64_t hi);
-ScanKind ParseKindOption(const std::string& text);                     // table, trade, 0, 1
+ScanKind ParseKindOption(const std::string& text);                     // table, trade, text, 0, 1, 2
 std::string ParseHostPort(const std::string& option, const std::string& text);
 // An address for a registry file (mend and find --address): ASCII, no control characters.
 std::string AddressPiece(const std::string& address);
@@ -78,12 +82,14 @@ struct OverrideOptions {
   RowsInUse Load(const std::string& command) const;
 };
 
-// The recipe options shared by explain and fetch.
+// The recipe options shared by explain and fetch. The ordinals are read once the kind is
+// known: five for table and trade, the occurrences for text.
 struct RecipeOptions {
   std::optional<int> row;
   std::optional<std::string> code;
   std::optional<ScanKind> kind;
-  std::optional<std::array<int32_t, 5>> ordinals;
+  std::optional<std::string> ordinals;
+  std::optional<std::string> anchor, changeAnchor;
   std::optional<int32_t> cap, column;
   std::optional<bool> seeksChange;
 

@@ -319,9 +319,29 @@ std::string Describe(const StoredValue& v) {
   return "(" + TypeText(v.type) + " of " + std::to_string(v.size) + (v.size == 1 ? " byte)" : " bytes)");
 }
 
-// What the value must be instead, after the problem's text.
-std::string Hint(int row, OverridePiece piece, OverrideProblem problem, const StoredValue& v) {
+// The characters of an anchor as stored: UTF-16 units, a pair counted once.
+size_t Characters(const StoredValue& v) {
+  size_t count = 0;
+  for (uint32_t i = 0; i + 1 < v.size; i += 2) {
+    const unsigned unit = v.data[i] | v.data[i + 1] << 8;
+    if (unit == 0) break;
+    if (unit < 0xDC00 || unit >= 0xE000) ++count;
+  }
+  return count;
+}
+
+// What the value must be instead, after the problem's text. text: the row's stored kind
+// is "text".
+std::string Hint(int row, OverridePiece piece, OverrideProblem problem, const StoredValue& v, bool text) {
   switch (problem) {
+    case OverrideProblem::AnchorTooLong:
+      return " (it has " + std::to_string(Characters(v)) + "; an anchor holds 1-64)";
+    case OverrideProblem::AnchorControl:
+      return " (tabs, line breaks and other control characters are refused: an anchor is one line of a page's text)";
+    case OverrideProblem::BadOccurrences:
+      return " (the kind \"text\": \"V\", or \"V,C\" when SourceChangeAnchor" + std::to_string(row) + " is stored)";
+    case OverrideProblem::AnchorWithoutText:
+      return " (SourceKind" + std::to_string(row) + " must be \"text\" for an anchor to count)";
     case OverrideProblem::WrongType:
       return " (" + TypeText(v.type) + "; " + (piece == OverrideCap ? "the cap is a REG_DWORD" : "it must be a REG_SZ text") + ")";
     case OverrideProblem::WrongSize:
@@ -330,8 +350,10 @@ std::string Hint(int row, OverridePiece piece, OverrideProblem problem, const St
       return RowClassOf(row) == RowClass::Stock ? " (rows 1-3: at most 65 characters, leaving room for the code)"
                                                 : " (at most 199 characters)";
     case OverrideProblem::BadOrdinals:
-      return " (each of one to six decimal digits: no sign, no spaces)";
+      return text ? " (\"V\", or \"V,C\" with SourceChangeAnchor" + std::to_string(row) + "; each of one to six decimal digits)"
+                  : " (each of one to six decimal digits: no sign, no spaces)";
     case OverrideProblem::OrdinalRange:
+      if (text) return " (each occurrence 1-100000)";
       return RowSeeksChange(row) ? " (anchor, value cell, value tag end and change tag end 1-100000, change cell 0-100000)"
                                  : " (anchor, value cell and value tag end 1-100000, the change ordinals 0-100000)";
     case OverrideProblem::CapOnStockRow:
@@ -368,7 +390,12 @@ std::string RowLine(int row) {
   return line;
 }
 
-const char* Meaning(int row, OverridePiece piece) {
+const char* Meaning(int row, OverridePiece piece, bool text = false) {
+  if (text && piece == OverrideOrdinals)
+    return RowSeeksChange(row) ? "text kind: which occurrence of each anchor, the value's (and the change's)"
+                               : "text kind: which occurrence of the anchor leads to the value";
+  if (text && piece == OverrideCap)
+    return RowSeeksChange(row) ? "the most characters kept of the value and the change, 1-9" : "the most characters kept of the value, 1-9";
   switch (piece) {
     case OverrideAddress:
       return RowClassOf(row) == RowClass::Stock ? "the address the slot's stock code is appended to (percent-encoded)"
@@ -518,8 +545,14 @@ RowInUse CheckRow(int row, const StoredValue (&stored)[kOverridePieceCount]) {
   r.check = LoadSourceRow(row, stored, r.source, r.text);
   if (r.Rejected()) {
     const StoredValue& v = stored[r.check.piece];
-    r.problem = OverrideName(r.check.piece, row) + " " + Describe(v) + " " + OverrideProblemText(r.check.problem) +
-                Hint(row, r.check.piece, r.check.problem, v);
+    const bool text = stored[OverrideKind].state == StoredValue::Read && Describe(stored[OverrideKind]) == "\"text\"";
+    // A piece the check found missing has no value to show.
+    const std::string shown = v.state == StoredValue::Absent ? "" : " " + Describe(v);
+    // The five ordinals' text would mislead on the text kind, whose ordinals are occurrences.
+    const std::string what = text && r.check.problem == OverrideProblem::BadOrdinals
+                                 ? "is not the occurrence of each anchor: whole numbers separated by a comma"
+                                 : OverrideProblemText(r.check.problem);
+    r.problem = OverrideName(r.check.piece, row) + shown + " " + what + Hint(row, r.check.piece, r.check.problem, v, text);
   }
   return r;
 }
@@ -571,10 +604,11 @@ std::string MendFile(int row, const MendValues& values, const std::vector<std::s
   size_t width = 0;
   for (int p = 0; p < kOverridePieceCount; ++p)
     if (values[static_cast<size_t>(p)]) width = std::max(width, OverrideName(static_cast<OverridePiece>(p), row).size());
+  const bool text = values[OverrideKind] && values[OverrideKind]->data == TextValue(u"text").data;
   for (int p = 0; p < kOverridePieceCount; ++p)
     if (values[static_cast<size_t>(p)])
       file += Crlf("; " + Padded(OverrideName(static_cast<OverridePiece>(p), row), width + 2) +
-                   Meaning(row, static_cast<OverridePiece>(p)));
+                   Meaning(row, static_cast<OverridePiece>(p), text));
   // Notes may quote a page's bytes or a file name: the file stays ASCII.
   for (std::string note : notes) {
     for (char& c : note)
@@ -582,27 +616,50 @@ std::string MendFile(int row, const MendValues& values, const std::vector<std::s
     file += Crlf("; " + note);
   }
   file += Crlf("[" + std::string(kSettingsKeyPath) + "]");
+  // The value lines as UTF-16 units: a text outside ASCII makes the whole file UTF-16LE,
+  // which reg import reads as written; an 8-bit file it would read in the machine's code page.
+  std::u16string lines;
+  bool ascii = true;
   for (int p = 0; p < kOverridePieceCount; ++p) {
     const std::optional<RegistryValue>& v = values[static_cast<size_t>(p)];
     if (!v) continue;
-    std::string line = "\"" + OverrideName(static_cast<OverridePiece>(p), row) + "\"=";
+    std::u16string line = Widen("\"" + OverrideName(static_cast<OverridePiece>(p), row) + "\"=");
     if (v->type == kRegistryNumber) {
       char digits[16];
       std::snprintf(digits, sizeof digits, "dword:%08x", static_cast<unsigned>(NumberOf(*v)));
-      line += digits;
+      line += Widen(digits);
     } else {
-      // ASCII text: each unit's low byte, up to the terminator.
-      line += '"';
+      // The text's units up to the terminator, with \ and " escaped.
+      line += u'"';
       for (size_t i = 0; i + 1 < v->data.size() && (v->data[i] | v->data[i + 1]) != 0; i += 2) {
-        const char c = static_cast<char>(v->data[i]);
-        if (c == '\\' || c == '"') line += '\\';
+        const auto c = static_cast<char16_t>(v->data[i] | v->data[i + 1] << 8);
+        if (c == u'\\' || c == u'"') line += u'\\';
+        if (c >= 0x80) ascii = false;
         line += c;
       }
-      line += '"';
+      line += u'"';
     }
-    file += Crlf(line);
+    lines += line + u"\r\n";
   }
-  return file;
+  if (ascii) return file + Narrow(lines);
+  // The comment lines are ASCII: each byte one unit.
+  const std::u16string whole = Widen(file) + lines;
+  std::string utf16 = "\xFF\xFE";
+  for (char16_t c : whole) {
+    utf16 += static_cast<char>(c & 0xFF);
+    utf16 += static_cast<char>(c >> 8);
+  }
+  return utf16;
+}
+
+bool IsUtf16File(std::string_view file) { return file.size() >= 2 && file.substr(0, 2) == "\xFF\xFE"; }
+
+std::string FileText(std::string_view file) {
+  if (!IsUtf16File(file)) return std::string(file);
+  std::u16string text;
+  for (size_t i = 2; i + 1 < file.size(); i += 2)
+    text += static_cast<char16_t>(static_cast<unsigned char>(file[i]) | static_cast<unsigned char>(file[i + 1]) << 8);
+  return Narrow(text);
 }
 
 std::string RemoveFile(int row) {

@@ -108,9 +108,14 @@ using MendValues = std::array<std::optional<RegistryValue>, kOverridePieceCount>
 void StoredPieces(const MendValues& values, StoredValue (&stored)[kOverridePieceCount]);
 
 // The registry file that stores values as row's override (the given pieces only), with
-// comment lines naming the row and each value, and notes as further comment lines.
+// comment lines naming the row and each value, and notes as further comment lines. It is
+// ASCII, or UTF-16LE after a byte order mark when a text holds a character outside ASCII
+// (an anchor): reg import reads an 8-bit file in the machine's code page.
 std::string MendFile(int row, const MendValues& values, const std::vector<std::string>& notes = {});
-// The registry file that deletes all four values of row's override.
+// Whether a file MendFile wrote is UTF-16LE, and its text in UTF-8.
+bool IsUtf16File(std::string_view file);
+std::string FileText(std::string_view file);
+// The registry file that deletes all six values of row's override.
 std::string RemoveFile(int row);
 
 }  // namespace recipe

@@ -44,4 +44,29 @@ size_t WalkChunks(const PageText& page, const Recipe& recipe, char16_t* value, c
   return WalkChunks(page, recipe, value, change, observer, [](size_t) { return true; });
 }
 
+// The text kind's reading of a whole page, as the plug-in's BeginPage, ScanPage and
+// EndPage read it: one stream over the chunks, each in a buffer of its own, until
+// WalkText says that nothing further can change the slot; a number that runs to the
+// page's end is cut there. The observer gets WalkText's hooks (offsets in the page) and
+// BeginChunk(k, start), EndChunk(keepsReading). Returns how many chunks were read.
+template <class Observer>
+size_t WalkTextPage(const PageText& page, const Recipe& recipe, char16_t* value, char16_t* change,
+                    Observer& observer) {
+  TextScan scan;
+  BeginTextScan(scan, recipe.text, recipe.seeksChange);
+  std::string chunk;
+  size_t read = 0;
+  bool keepsReading = true;
+  for (size_t k = 0; k < page.ChunkCount() && keepsReading; ++k) {
+    ++read;
+    const uint32_t start = page.ChunkStart(k), length = page.ChunkLength(k);
+    chunk.assign(page.bytes(), start, length);
+    observer.BeginChunk(k, start);
+    keepsReading = WalkText(recipe.text, recipe.cap, value, change, scan, chunk.c_str(), length, observer);
+    observer.EndChunk(keepsReading);
+  }
+  EndText(value, change, scan, observer);
+  return read;
+}
+
 }  // namespace recipe

@@ -1,7 +1,9 @@
 // tickerlet-recipe's model: recipes from catalogue rows, and row addresses.
 #include "recipe.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 
 #include "model/catalogue.h"
 #include "model/catalogue_table.h"
@@ -23,19 +25,42 @@ QuoteSource Recipe::Source() const {
   return row;
 }
 
-const char* KindName(ScanKind kind) { return kind == TradeLabelAnchor ? "trade" : "table"; }
+const char* KindName(ScanKind kind) {
+  return kind == TradeLabelAnchor ? "trade" : kind == TextAnchor ? "text" : "table";
+}
 
 std::optional<ScanKind> ParseKind(std::string_view text) {
   if (text == "table" || text == "0") return TableAnchor;
   if (text == "trade" || text == "1") return TradeLabelAnchor;
+  if (text == "text" || text == "2") return TextAnchor;
   return std::nullopt;
+}
+
+std::string AnchorBytes(const TextAnchorRecipe& anchor) {
+  return std::string(reinterpret_cast<const char*>(anchor.bytes), static_cast<size_t>(anchor.length));
+}
+
+TextAnchorRecipe MakeAnchor(std::string_view utf8, int32_t occurrence) {
+  TextAnchorRecipe a{};
+  a.length = static_cast<int32_t>(std::min<size_t>(utf8.size(), kAnchorBytesMax));
+  std::memcpy(a.bytes, utf8.data(), static_cast<size_t>(a.length));
+  a.occurrence = a.length ? occurrence : 0;
+  return a;
+}
+
+bool SameAnchors(const TextRecipe& a, const TextRecipe& b) {
+  auto same = [](const TextAnchorRecipe& x, const TextAnchorRecipe& y) {
+    return AnchorBytes(x) == AnchorBytes(y) && (x.length == 0 || x.occurrence == y.occurrence);
+  };
+  return same(a.value, b.value) && same(a.change, b.change);
 }
 
 Recipe RowRecipe(int row) { return RecipeOf(row, BuiltInRow(CatalogueRowNumber(row))); }
 
-Recipe RecipeOf(int row, const QuoteSource& source) {
+Recipe RecipeOf(int row, const QuoteSource& source, const TextRecipe& text) {
   Recipe r;
   r.kind = source.scanKind;
+  if (r.kind == TextAnchor) r.text = text;
   r.ordinals[0] = source.anchorOrdinal;
   r.ordinals[1] = source.valueCellOrdinal;
   r.ordinals[2] = source.valueTagEndOrdinal;

@@ -13,26 +13,34 @@ namespace recipe {
 
 // A row's scan as the walk reads it: the kind of its first anchor, the five ordinals
 // (anchor, value cell, value tag end, change cell, change tag end), the digit cap and
-// whether the walk goes on from the value to the change.
+// whether the walk goes on from the value to the change. The text kind has no ordinals:
+// its anchors and their occurrences are in text.
 struct Recipe {
   ScanKind kind = TableAnchor;
   int32_t ordinals[5] = {0, 0, 0, 0, 0};
   int32_t cap = 9;
   bool seeksChange = true;
+  TextRecipe text{};
 
   // The catalogue record the walk takes: only the kind, the cap and the ordinals matter.
   QuoteSource Source() const;
 };
 
-// "table" or "trade" (the "Last T" label).
+// "table", "trade" (the "Last T" label) or "text".
 const char* KindName(ScanKind kind);
-// "table", "trade", "0" or "1"; nothing for any other text.
+// "table", "trade", "text", "0", "1" or "2"; nothing for any other text.
 std::optional<ScanKind> ParseKind(std::string_view text);
 
+// A text anchor's bytes (UTF-8), and one made of them; occurrence 0 and no bytes: none.
+std::string AnchorBytes(const TextAnchorRecipe& anchor);
+TextAnchorRecipe MakeAnchor(std::string_view utf8, int32_t occurrence);
+// Whether the text anchors of two recipes are the same.
+bool SameAnchors(const TextRecipe& a, const TextRecipe& b);
+
 // Row 1-45 as the plug-in reads it from source, its record in use (built in, or with a
-// taken override): the stock rows 1-3 with the cap of the widest column (9), since
-// their catalogue cap is set per refresh.
-Recipe RecipeOf(int row, const QuoteSource& source);
+// taken override) and its anchors: the stock rows 1-3 with the cap of the widest column
+// (9), since their catalogue cap is set per refresh.
+Recipe RecipeOf(int row, const QuoteSource& source, const TextRecipe& text = {});
 // The same for the built-in catalogue's row.
 Recipe RowRecipe(int row);
 // The row's title in UTF-8 ("" for the stock rows) and its option label.

@@ -245,6 +245,38 @@ TEST_F(QuoteServerTest, CheckWalksEachRowAsTheOverridesMakeIt) {
   EXPECT_NE(text.out.find("(override not taken: built in)"), std::string::npos) << text.out;
 }
 
+TEST_F(QuoteServerTest, CheckWalksTextOverridesWholeOrBroken) {
+  // Row 4 with a text recipe that find proposes on its page; row 18 with an anchor its
+  // page lacks.
+  const Recipe index = RowRecipe(4);
+  const std::string value = Planted(whole_, 4)["value"].Bytes().substr(0, static_cast<size_t>(index.cap));
+  const std::string change = Planted(whole_, 4)["change"].Bytes().substr(0, static_cast<size_t>(index.cap));
+  const std::string page = TempFile("text-check.html", ServerPage(4));
+  const Outcome mended = Tool({"find", "--kind", "text", "--value", value, "--change", change, "--mend", "4", page});
+  ASSERT_EQ(mended.status, kExitDone) << mended.err;
+  const Outcome broken = Tool({"mend", "--row", "18", "--kind", "text", "--anchor", "no such anchor", "--ordinals", "1"});
+  const std::string row4 = TempFile("text-row4.reg", mended.out), row18 = TempFile("text-row18.reg", broken.out);
+
+  const Outcome o = Tool({"check", "--json", "--proxy", HostPort(whole_), "--overrides", row4, "--overrides", row18});
+  EXPECT_EQ(o.status, kExitNegative) << o.err;
+  const Json doc = Json::Parse(o.out);
+  ASSERT_TRUE(doc.error().empty()) << doc.error();
+  EXPECT_EQ(doc["rows"][3]["state"].str(), "whole");
+  EXPECT_EQ(doc["rows"][3]["value"].str(), value);
+  EXPECT_EQ(doc["rows"][3]["change"].str(), change);
+  EXPECT_EQ(doc["rows"][17]["state"].str(), "broken");
+  EXPECT_EQ(doc["rows"][17]["stopped"]["stop"].str(), "too_few");
+  EXPECT_EQ(doc["summary"]["broken"].number(), 1);
+
+  const Outcome text = Tool({"check", "--proxy", HostPort(whole_), "--overrides", row4, "--overrides", row18});
+  EXPECT_NE(text.out.find("broken  value: the page holds 0 of the 1 occurrence of the anchor sought (overridden: kind, "
+                          "ordinals, anchor)"),
+            std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("whole   value \"" + value + "\", change \"" + change + "\" (overridden: kind, ordinals, cap, anchor, "
+                          "change anchor)"),
+            std::string::npos) << text.out;
+}
+
 TEST_F(QuoteServerTest, CheckCountsFailedDownloadsApartFromBrokenRecipes) {
   std::set<int> cut;
   for (int row = 1; row < kCatalogueRows; ++row)

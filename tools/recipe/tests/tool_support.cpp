@@ -74,6 +74,8 @@ SlotTexts ScanAsPlugin(int row, const std::string& page, const recipe::Recipe& r
   g.sourceIndex[0] = row;
   QuoteSource& source = g.SourceCatalogue[row];
   const QuoteSource saved = source;
+  const TextRecipe savedText = g.TextRecipes[row];
+  g.TextRecipes[row] = recipe.text;
   const QuoteSource r = recipe.Source();
   source.scanKind = r.scanKind;
   source.digitCap = r.digitCap;
@@ -88,6 +90,7 @@ SlotTexts ScanAsPlugin(int row, const std::string& page, const recipe::Recipe& r
   char16_t* fields[2] = {g.slots[0].value, g.slots[0].change};
   std::string* kept[2] = {&texts.value, &texts.change};
   int* chunks[2] = {&texts.valueChunk, &texts.changeChunk};
+  BeginPage(0);
   for (size_t at = 0; at < page.size() && !texts.stopped; at += kPageChunkMax) {
     const size_t n = std::min<size_t>(kPageChunkMax, page.size() - at);
     std::memcpy(g.PageBuffer, page.data() + at, n);
@@ -100,7 +103,15 @@ SlotTexts ScanAsPlugin(int row, const std::string& page, const recipe::Recipe& r
       *chunks[i] = static_cast<int>(at / kPageChunkMax);
     }
   }
+  // The body ended whole: the text kind cuts a number that runs to its end.
+  if (!texts.stopped) {
+    for (char16_t* field : fields) std::memcpy(field, u"\x01", sizeof u"\x01");
+    EndPage(0);
+    for (int i = 0; i < 2; ++i)
+      if (!(fields[i][0] == 1 && fields[i][1] == 0)) *kept[i] = recipe::Utf8Of(fields[i]);
+  }
   source = saved;
+  g.TextRecipes[row] = savedText;
   g.sourceIndex[0] = 0;
   return texts;
 }

@@ -30,8 +30,10 @@ std::string PlantedRecord(int row, const std::vector<std::string>& extra = {});
 // Writes bytes to a file under the test's temporary directory; returns its path.
 std::string TempFile(const std::string& name, const std::string& bytes);
 
-// The texts ScanPage leaves in a slot on row's catalogue row (or the given recipe)
-// after the page, chunk by chunk as the plug-in reads it; "old" where nothing was cut.
+// The texts BeginPage, ScanPage and EndPage leave in a slot on row's catalogue row (or
+// the given recipe, its anchors too) after the page, chunk by chunk as the plug-in reads
+// it; "old" where nothing was cut. For the text kind stopped says that the scan stopped
+// the reading.
 struct SlotTexts {
   std::string value, change;
   bool stopped;  // ScanPage returned false: the "-" case

@@ -1,0 +1,321 @@
+// The text kind in the tool: find proposes text recipes on pages of today's shapes and
+// ranks a unique markup anchor first; every proposed recipe, written by mend and read
+// back, is the row LoadSourceRow builds and cuts what the plug-in's scan cuts; mend's
+// escapes and UTF-16 files; its refusals; explain and --json on a text override.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cli.h"
+#include "explain.h"
+#include "find.h"
+#include "model/catalogue.h"
+#include "model/source_override.h"
+#include "overrides.h"
+#include "tool_support.h"
+
+namespace {
+
+using namespace recipe;
+
+std::string Utf8(const std::u16string& text) { return Utf8Of(text.c_str()); }
+
+// A page of more than one chunk: furniture first, so that the text at 'at' of it starts
+// shift bytes before the first chunk's end.
+std::string AcrossChunks(const std::string& page, size_t at, size_t shift) {
+  return "<!--" + std::string(kPageChunkMax - shift - at - 7, 'x') + "-->" + page;
+}
+
+struct FindCase {
+  const char* name;
+  std::string page;
+  std::string value;
+  std::optional<std::string> change;
+  std::string anchor, changeAnchor;  // of the recipe ranked first
+  int32_t occurrence;                // of its value anchor
+  int32_t survival;
+};
+
+const std::string kTwoQuotes =
+    R"([{"symbol":"MSFT","regularMarketPrice":412.5,"change":-1.5},{"symbol":"AAPL","regularMarketPrice":240.36,"change":1.25}])";
+const std::string kPrices =
+    R"(<ul><li><span class="price">1.10</span></li><li><span class="price">240.36</span></li><li><span class="price">3.3</span></li></ul>)";
+const std::string kModern =
+    R"(<div class="quote"><h1>Apple</h1><fin-streamer data-testid="qsp-price">240.36 </fin-streamer>)"
+    R"(<fin-streamer data-testid="qsp-price-change">+1.20 </fin-streamer><span class="pct">(+0.50%)</span></div>)";
+
+const FindCase kFindCases[] = {
+    {"span_with_class", "<p><span class=\"name\">Apple</span> <span class=\"last\">240.36</span> <span class=\"chg\">-0.12</span></p>",
+     "240.36", "-0.12", "\"last\">", "\"chg\">", 1, kSurvivalMarkup},
+    {"data_testid_with_trailing_space", kModern, "240.36", "+1.20", "\"qsp-price\">", "\"qsp-price-change\">", 1,
+     kSurvivalMarkup},
+    {"escaped_json", R"(<script>root.App.main = "{\"price\":{\"raw\":240.36,\"fmt\":\"240.36\"}}";</script>)", "240.36",
+     std::nullopt, R"(\"raw\":)", "", 1, kSurvivalMarkup},
+    {"class_on_many_prices_longer_anchor", kPrices, "240.36", std::nullopt, R"(</li><li><span class="price">)", "", 1,
+     kSurvivalMarkup},
+    {"class_on_many_prices_later_occurrence", kPrices, "3.3", std::nullopt, R"(</li><li><span class="price">)", "", 2,
+     kSurvivalWeaker},
+    {"json_key_of_another_symbol_first", kTwoQuotes, "240.36", "1.25", R"("AAPL","regularMarketPrice":)",
+     R"("change":)", 1, kSurvivalWeaker},
+    {"minus_sign_and_no_break_space", "<td class=\"v\">12\xC2\xA0" "345,67</td><td class=\"c\">\xE2\x88\x92" "1,5</td>",
+     "12 345,67", "\xE2\x88\x92" "1,5", "\"v\">", "\"c\">", 1, kSurvivalMarkup},
+    {"number_across_a_chunk_boundary", AcrossChunks("<b id=\"px\">240.36</b>", 11, 3), "240.36", std::nullopt, "\"px\">", "", 1,
+     kSurvivalMarkup},
+};
+
+class FindTextTest : public ::testing::TestWithParam<FindCase> {};
+
+void PrintTo(const FindCase& c, std::ostream* os) { *os << c.name; }
+
+TEST_P(FindTextTest, RanksTheBestAnchorFirstAndEveryRecipeReadsBackAsThePluginCutsIt) {
+  const FindCase& c = GetParam();
+  const int row = c.change ? 4 : 18;
+  FindQuery q{c.value, c.change, std::nullopt, 6};
+  const FindResult r = FindRanked(PageText(c.page), q);
+  ASSERT_FALSE(r.recipes.empty());
+  const FoundRecipe& best = r.recipes.front();
+  ASSERT_EQ(best.recipe.kind, TextAnchor) << RecipeText(best.recipe);
+  EXPECT_EQ(AnchorBytes(best.recipe.text.value), c.anchor);
+  EXPECT_EQ(best.recipe.text.value.occurrence, c.occurrence);
+  EXPECT_EQ(AnchorBytes(best.recipe.text.change), c.changeAnchor);
+  EXPECT_EQ(best.survival, c.survival);
+  // The ranking: the groups in order, and within the counting group the order of FindRecipes.
+  for (size_t i = 1; i < r.recipes.size(); ++i) EXPECT_LE(r.recipes[i - 1].survival, r.recipes[i].survival) << i;
+
+  const std::string page = TempFile("text-find.html", c.page);
+  const std::string want = Utf8(NormalisedNumber(c.value));
+  const std::string wantChange = c.change ? Utf8(NormalisedNumber(*c.change)) : "old";
+  for (const FoundRecipe& f : r.recipes) {
+    if (f.recipe.kind != TextAnchor) continue;
+    const Recipe& rc = f.recipe;
+    SCOPED_TRACE(RecipeText(rc));
+    std::vector<std::string> args{"mend", "--row", std::to_string(row), "--kind", "text", "--anchor", AnchorBytes(rc.text.value),
+                                  "--cap", std::to_string(f.capMax)};
+    std::string ordinals = std::to_string(rc.text.value.occurrence);
+    if (c.change) {
+      args.insert(args.end(), {"--change-anchor", AnchorBytes(rc.text.change)});
+      ordinals += "," + std::to_string(rc.text.change.occurrence);
+    }
+    args.insert(args.end(), {"--ordinals", ordinals});
+    const Outcome mend = Tool(args);
+    ASSERT_EQ(mend.status, kExitDone) << mend.err;
+    // Read back as the plug-in reads the values.
+    SettingsKey key;
+    ASSERT_EQ(key.Import(mend.out, "text.reg"), std::nullopt);
+    StoredValue stored[kOverridePieceCount];
+    key.Pieces(row, stored);
+    QuoteSource source{};
+    TextRecipe text{};
+    ASSERT_EQ(LoadSourceRow(row, stored, source, text).problem, OverrideProblem::None);
+    EXPECT_TRUE(SameAnchors(text, rc.text));
+    EXPECT_EQ(source.scanKind, TextAnchor);
+    EXPECT_EQ(source.digitCap, f.capMax);
+    // The plug-in's scan with that row, at both ends of the cap range.
+    for (int32_t cap : {rc.cap, f.capMax}) {
+      Recipe loaded = RecipeOf(row, source, text);
+      loaded.cap = cap;
+      const SlotTexts slot = ScanAsPlugin(row, c.page, loaded);
+      EXPECT_EQ(slot.value, want) << cap;
+      EXPECT_EQ(slot.change, wantChange) << cap;
+    }
+    // And the tool's own walk of the file.
+    const Outcome explain = Tool({"explain", "--json", "--row", std::to_string(row), "--overrides", TempFile("text.reg", mend.out), page});
+    EXPECT_EQ(explain.status, kExitDone) << explain.err;
+    const Json doc = Json::Parse(explain.out);
+    EXPECT_EQ(doc["value"].str(), want);
+    if (c.change) EXPECT_EQ(doc["change"].str(), wantChange);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, FindTextTest, ::testing::ValuesIn(kFindCases),
+                         [](const ::testing::TestParamInfo<FindCase>& info) { return std::string(info.param.name); });
+
+TEST(FindTextTest, KindsNarrowTheListAndMendWritesTheBest) {
+  const std::string page =
+      TempFile("text-kinds.html", kModern + "<table><tr><td>1.5</td><td>+0.1</td></tr><tr><td>240.36</td><td>+1.20</td></tr></table>");
+  auto kinds = [&](const std::vector<std::string>& extra) {
+    std::vector<std::string> args{"find", "--json", "--value", "240.36", "--change", "+1.20", page};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const Json doc = Json::Parse(Tool(args).out);
+    std::string list;
+    for (size_t i = 0; i < doc["recipes"].size(); ++i) list += doc["recipes"][i]["kind"].str().substr(0, 2);
+    return list;
+  };
+  const std::string all = kinds({});
+  EXPECT_EQ(all.substr(0, 2), "te") << all;
+  EXPECT_NE(all.find("ta"), std::string::npos) << all;
+  EXPECT_EQ(kinds({"--kind", "text"}).find_first_not_of("te"), std::string::npos);
+  EXPECT_EQ(kinds({"--kind", "table"}).find_first_not_of("ta"), std::string::npos);
+
+  const Outcome mend = Tool({"find", "--value", "240.36", "--change", "+1.20", "--mend", "4", page});
+  ASSERT_EQ(mend.status, kExitDone) << mend.err;
+  EXPECT_NE(mend.out.find("\"SourceKind4\"=\"text\"\r\n"), std::string::npos) << mend.out;
+  EXPECT_NE(mend.out.find("\"SourceAnchor4\"=\"\\\"qsp-price\\\">\"\r\n"), std::string::npos) << mend.out;
+  EXPECT_NE(mend.out.find("\"SourceOrdinals4\"=\"1,1\"\r\n"), std::string::npos) << mend.out;
+  const Outcome listed = Tool({"find", "--value", "240.36", "--change", "+1.20", page});
+  EXPECT_NE(listed.out.find("1. --kind text  --anchor '\"qsp-price\">' --change-anchor '\"qsp-price-change\">' --ordinals 1,1"),
+            std::string::npos) << listed.out;
+  // A value only the text kind can cut: a sign in front.
+  EXPECT_EQ(Tool({"find", "--value", "-0.12", "--kind", "table", page}).status, kExitUsage);
+  EXPECT_EQ(Tool({"find", "--value", "1.2x", "--kind", "text", page}).status, kExitUsage);
+}
+
+// ---- mend ------------------------------------------------------------------------------
+
+// A text's UTF-16LE units and terminator, as reg import stores a REG_SZ.
+std::vector<unsigned char> Units(const std::u16string& text) {
+  std::vector<unsigned char> bytes;
+  for (char16_t c : text) bytes.insert(bytes.end(), {static_cast<unsigned char>(c & 0xFF), static_cast<unsigned char>(c >> 8)});
+  bytes.insert(bytes.end(), {0, 0});
+  return bytes;
+}
+
+TEST(MendTextTest, AnchorsRoundTripWithTheirEscapesAndAUtf16FileOutsideAscii) {
+  const struct {
+    std::string anchor, line;  // the value line in the file (ASCII files only)
+    bool utf16;
+  } kCases[] = {
+      {R"(a"b\c)", R"("SourceAnchor13"="a\"b\\c")", false},
+      {R"(\"raw\":)", R"("SourceAnchor13"="\\\"raw\\\":")", false},
+      {"Ver\xC3\xA4nderung: ", "", true},
+      {"\xE6\x97\xA5\xE7\xB5\x8C\">", "", true},
+      {"\xF0\x9F\x93\x88 ", "", true},  // a character beyond U+FFFF: a surrogate pair
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.anchor);
+    const Outcome mend = Tool({"mend", "--row", "13", "--kind", "text", "--anchor", c.anchor, "--change-anchor", "\"chg\":",
+                               "--ordinals", "2,1", "--cap", "7"});
+    ASSERT_EQ(mend.status, kExitDone) << mend.err;
+    EXPECT_EQ(IsUtf16File(mend.out), c.utf16);
+    const std::string text = FileText(mend.out);
+    EXPECT_EQ(text.find("Windows Registry Editor Version 5.00\r\n\r\n"), 0u);
+    if (!c.utf16) {
+      EXPECT_NE(text.find("\r\n" + c.line + "\r\n"), std::string::npos) << text;
+      for (unsigned char b : mend.out) EXPECT_LT(b, 0x80);
+    } else {
+      EXPECT_EQ(mend.out.size() % 2, 0u);
+      std::string escaped;
+      for (char ch : c.anchor) escaped += ch == '"' || ch == '\\' ? std::string{'\\', ch} : std::string(1, ch);
+      EXPECT_NE(text.find("\r\n\"SourceAnchor13\"=\"" + escaped + "\"\r\n"), std::string::npos) << text;
+    }
+    SettingsKey key;
+    ASSERT_EQ(key.Import(mend.out, "anchor.reg"), std::nullopt);
+    StoredValue stored[kOverridePieceCount];
+    key.Pieces(13, stored);
+    EXPECT_EQ(std::vector<unsigned char>(stored[OverrideAnchor].data, stored[OverrideAnchor].data + stored[OverrideAnchor].size),
+              Units(Utf16Of(c.anchor)));
+    const RowsInUse rows(key);
+    ASSERT_TRUE(rows[13].Overridden()) << rows[13].problem;
+    EXPECT_EQ(AnchorBytes(rows[13].text.value), c.anchor);
+    EXPECT_EQ(rows[13].text.value.occurrence, 2);
+    EXPECT_EQ(AnchorBytes(rows[13].text.change), "\"chg\":");
+    // --json names the anchor in UTF-8, and the file's encoding when it is UTF-16.
+    const Json doc = Json::Parse(Tool({"mend", "--json", "--row", "13", "--kind", "text", "--anchor", c.anchor, "--ordinals", "2"}).out);
+    EXPECT_EQ(doc["values"][2]["text"].str(), c.anchor);
+    EXPECT_EQ(doc["encoding"].str(), c.utf16 ? "utf-16le" : "");
+  }
+}
+
+TEST(MendTextTest, RefusesBadTextPiecesAndSaysWhy) {
+  const std::string longest(64, 'a');
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    const char* says;
+  } kCases[] = {
+      {{"--row", "4", "--anchor", "x"}, kExitUsage, "--anchor and --change-anchor go with --kind text"},
+      {{"--row", "4", "--kind", "table", "--change-anchor", "x", "--ordinals", "1,1,1,1,1"}, kExitUsage, "go with --kind text"},
+      {{"--row", "4", "--kind", "text", "--ordinals", "1"}, kExitUsage, "--kind text needs --anchor TEXT"},
+      {{"--row", "4", "--kind", "text", "--anchor", "x"}, kExitUsage, "--kind text needs --ordinals V"},
+      {{"--row", "4", "--kind", "text", "--anchor", "x", "--ordinals", "1,1"}, kExitBadOrdinals, "V (one whole number"},
+      {{"--row", "4", "--kind", "text", "--anchor", "x", "--change-anchor", "y", "--ordinals", "1"}, kExitBadOrdinals, "V,C"},
+      {{"--row", "4", "--kind", "text", "--anchor", "x", "--ordinals", "1,1,1,1,1"}, kExitBadOrdinals, "occurrence of each anchor"},
+      {{"--row", "4", "--kind", "text", "--anchor", "x", "--ordinals", "0"}, kExitRejected, "each occurrence 1-100000"},
+      {{"--row", "4", "--kind", "text", "--anchor", "x", "--ordinals", "100001"}, kExitRejected, "outside its range"},
+      {{"--row", "4", "--kind", "text", "--anchor", "", "--ordinals", "1"}, kExitRejected, "SourceAnchor4 \"\" is empty"},
+      {{"--row", "4", "--kind", "text", "--anchor", longest + "b", "--ordinals", "1"}, kExitRejected, "longer than 64 characters (it has 65"},
+      {{"--row", "4", "--kind", "text", "--anchor", "a\tb", "--ordinals", "1"}, kExitRejected, "holds a control character"},
+      {{"--row", "4", "--kind", "text", "--anchor", "a\xC2\x85" "b", "--ordinals", "1"}, kExitRejected, "holds a control character"},
+      {{"--row", "4", "--kind", "text", "--anchor", "a\xFF", "--ordinals", "1"}, kExitUsage, "--anchor must be UTF-8 text"},
+      {{"--row", "18", "--kind", "text", "--anchor", "x", "--change-anchor", "y", "--ordinals", "1,1"}, kExitRejected,
+       "SourceChangeAnchor18 \"y\" is not taken on the rate rows 18-45"},
+      {{"--row", "4", "--remove", "--anchor", "x"}, kExitUsage, "--remove deletes the whole override"},
+      {{"--row", "4", "--kind", "text", "--anchor", longest, "--ordinals", "1"}, kExitDone, ""},
+  };
+  for (const auto& c : kCases) {
+    std::vector<std::string> args{"mend"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::string line;
+    for (const std::string& a : args) line += a + " ";
+    SCOPED_TRACE(line);
+    const Outcome o = Tool(args);
+    EXPECT_EQ(o.status, c.status) << o.err;
+    EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+    if (c.status != kExitDone) EXPECT_EQ(o.out, "");
+  }
+}
+
+TEST(OverridesTextTest, RejectedTextOverridesAreReportedClearly) {
+  const std::string head = "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\Software\\Morvek\\Tickerlet]\n";
+  const struct {
+    std::string lines;
+    const char* says;
+  } kCases[] = {
+      {"\"SourceAnchor4\"=\"x\"\n", "SourceAnchor4 \"x\" is taken only with the kind \"text\" (SourceKind4 must be \"text\""},
+      {"\"SourceKind4\"=\"text\"\n\"SourceOrdinals4\"=\"1\"\n", "SourceAnchor4 is missing: the kind \"text\" needs it"},
+      {"\"SourceKind4\"=\"text\"\n\"SourceAnchor4\"=\"x\"\n", "SourceOrdinals4 is missing"},
+      {"\"SourceKind4\"=\"text\"\n\"SourceAnchor4\"=\"x\"\n\"SourceOrdinals4\"=\"1,2\"\n", "SourceOrdinals4 \"1,2\" is not one occurrence"},
+      {"\"SourceKind4\"=\"text\"\n\"SourceAnchor4\"=\"x\"\n\"SourceOrdinals4\"=\"1;2\"\n",
+       "SourceOrdinals4 \"1;2\" is not the occurrence of each anchor: whole numbers separated by a comma (\"V\", or \"V,C\""},
+  };
+  const std::string page = TempFile("text-rejected.html", "<b>1</b>");
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.lines);
+    const Outcome o = Tool({"explain", "--row", "4", "--overrides", TempFile("text-rejected.reg", head + c.lines), page});
+    EXPECT_NE(o.err.find("the plug-in would not take row 4's override: " + std::string(c.says)), std::string::npos) << o.err;
+  }
+}
+
+// ---- explain ---------------------------------------------------------------------------
+
+TEST(ExplainTextTest, ShowsAFewOccurrencesTheCutOrWhyTheNumberWasMissed) {
+  std::string page;
+  for (int i = 0; i < 49; ++i) page += "<i class=\"q\">n/a</i>\n";
+  page += "<i class=\"q\"> 7.25</i><i class=\"d\">" + std::string(65, ' ') + "+1</i>";
+  const std::string path = TempFile("text-explain.html", page);
+  const std::string reg = TempFile("text-explain.reg", Tool({"mend", "--row", "4", "--kind", "text", "--anchor", "class=\"q\">",
+                                                             "--change-anchor", "class=\"d\">", "--ordinals", "50,1", "--cap", "3"}).out);
+  const Outcome text = Tool({"explain", "--row", "4", "--overrides", reg, path});
+  EXPECT_EQ(text.status, kExitNegative) << text.err;
+  for (const char* part : {"value anchor      1 of 50", "value anchor      3 of 50", "... 44 more occurrences counted, not shown",
+                           "value anchor     50 of 50", "value          \"7.2\" at ", "the cap 3 is full; passed over \" \"",
+                           "change         missed: no number starts within 64 bytes after the anchor's occurrence 1",
+                           "result: value \"7.2\", change not cut; the recipe completes nowhere"})
+    EXPECT_NE(text.out.find(part), std::string::npos) << part << "\n" << text.out;
+  EXPECT_EQ(text.out.find("value anchor      4 of 50"), std::string::npos);
+
+  const Json doc = Json::Parse(Tool({"explain", "--json", "--row", "4", "--overrides", reg, path}).out);
+  ASSERT_TRUE(doc.error().empty()) << doc.error();
+  EXPECT_EQ(doc["recipe"]["kind"].str(), "text");
+  EXPECT_EQ(doc["recipe"]["anchor"].str(), "class=\"q\">");
+  EXPECT_EQ(doc["recipe"]["occurrences"][0].number(), 50);
+  const Json& value = doc["text"]["value"];
+  EXPECT_EQ(value["counted"].number(), 50);
+  EXPECT_EQ(value["occurrences"].size(), 6u);
+  EXPECT_EQ(value["stop"].str(), "cut");
+  EXPECT_EQ(value["text"].str(), "7.2");
+  EXPECT_EQ(value["start"]["offset"].number(), static_cast<int64_t>(page.find("7.25")));
+  EXPECT_EQ(doc["text"]["change"]["stop"].str(), "missed");
+  EXPECT_EQ(doc["stopped"]["part"].str(), "change");
+  EXPECT_FALSE(doc["complete"].boolean());
+
+  // Too few occurrences; and the anchor given as options.
+  const Json few = Json::Parse(Tool({"explain", "--json", "--kind", "text", "--anchor", "class=\"q\">", "--ordinals", "51",
+                                     "--no-change", path}).out);
+  EXPECT_EQ(few["text"]["value"]["stop"].str(), "too_few");
+  EXPECT_EQ(few["text"]["value"]["reason"].str(), "the page holds 50 of the 51 occurrences of the anchor sought");
+}
+
+}  // namespace
