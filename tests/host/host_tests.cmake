@@ -56,6 +56,12 @@ add_test(NAME mend_loop
   COMMAND bash ${PROJECT_SOURCE_DIR}/tests/host/mend_loop_test.sh ${CMAKE_BINARY_DIR} ${TICKERLET_NATIVE_BUILD})
 set_tests_properties(mend_loop PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED native)
 
+# The same loop for every row on quote-server's pages of today's shapes: find's text
+# recipes, reg import, taps of the real item.
+add_test(NAME modern_mend
+  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/host/modern_mend_test.sh ${CMAKE_BINARY_DIR} ${TICKERLET_NATIVE_BUILD})
+set_tests_properties(modern_mend PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED native)
+
 # The release zip end to end: scripts/package from this tree, then the zip's own programs
 # and sample configuration in a fresh prefix that the test removes, a tap under Xvfb
 # against quote-server as the proxy.
