@@ -180,6 +180,8 @@ int ShowScreen(const HostOptions& options) {
     return written && !failed ? 0 : 1;
   }
 
+  // From here on nothing is reported: a console this run attached to may close.
+  DetachFromParentConsole();
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
     TranslateMessage(&msg);
@@ -213,7 +215,10 @@ int UnregisterCommand(const HostOptions& options) {
 
 }  // namespace
 
+// A GUI-subsystem program (no console window of its own); its text reaches the console
+// it was started from, or wherever its standard handles are redirected.
 int wmain(int argc, wchar_t** argv) {
+  AttachToParentConsole();
   const std::vector<std::wstring> args(argv + 1, argv + argc);
   HostOptions options;
   std::wstring error;

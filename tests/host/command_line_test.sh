@@ -68,7 +68,42 @@ expect_lacks() {
   fi
 }
 
+# expect_streams NAME CODE OUT ERR COMMAND...: COMMAND exits CODE, its standard output
+# (a pipe) holds OUT and its standard error (a file) holds ERR; an empty OUT or ERR
+# means that nothing reaches that stream.
+expect_streams() {
+  local name=$1 code=$2 out_text=$3 err_text=$4 out rc ok=1 stream text
+  shift 4
+  out=$("$@" 2>"$scratch/stderr" | cat; exit "${PIPESTATUS[0]}")
+  rc=$?
+  [ $rc -eq "$code" ] || ok=
+  for stream in out err; do
+    if [ $stream = out ]; then text=$out_text; got=$out; else text=$err_text; got=$(cat "$scratch/stderr"); fi
+    if [ -z "$text" ]; then [ -z "$got" ] || ok=; else grep -qF -- "$text" <<<"$got" || ok=; fi
+  done
+  if [ -n "$ok" ]; then
+    echo "ok    $name"
+  else
+    echo "FAIL  $name: exit $rc (wanted $code); stdout (wanted '${out_text}'):"
+    sed 's/^/        /' <<<"$out"
+    echo "      stderr (wanted '${err_text}'):"
+    sed 's/^/        /' "$scratch/stderr"
+    failures=$((failures + 1))
+  fi
+}
+
 version=$(sed -n 's/^#define TICKERLET_VERSION "\(.*\)"$/\1/p' "$build/generated/version.h")
+# A GUI program (no console window of its own) whose text still reaches a pipe or file.
+if x86_64-w64-mingw32-objdump -p "$build/todayhost.exe" | grep -q '^Subsystem.*(Windows GUI)'; then
+  echo "ok    todayhost is a GUI-subsystem program"
+else
+  echo "FAIL  todayhost is not a GUI-subsystem program"
+  failures=$((failures + 1))
+fi
+expect_streams "help on stdout alone" 0 "--register DLL" "" host --help
+expect_streams "version on stdout alone" 0 "todayhost $version" "" host --version
+expect_streams "a usage error on stderr alone" 2 "" "Try 'todayhost --help'." host --bogus
+expect_streams "a failed command on stderr alone" 1 "" "no item entry named 'Nobody'" host --unregister Nobody
 expect "help" 0 "usage: todayhost" host --help
 expect "version" 0 "todayhost $version" host --version
 expect "unknown option" 2 "todayhost: unknown option --bogus" host --bogus
