@@ -194,13 +194,14 @@ int ShowScreen(const HostOptions& options) {
 int RegisterCommand(const HostOptions& options) {
   Registration registration;
   std::wstring error;
-  if (!RegisterItemDll(options.target, &registration, &error)) {
+  if (!RegisterItemDll(options.target, options.allUsers, &registration, &error)) {
     Report(error);
     return 1;
   }
   WriteStd(STD_OUTPUT_HANDLE, L"todayhost: registered item '" + registration.name + L"' (order " +
                                   std::to_wstring(registration.order) +
-                                  (registration.options ? L", with options" : L"") + L")\n");
+                                  (registration.options ? L", with options" : L"") +
+                                  (options.allUsers ? L", for all users" : L"") + L")\n");
   return 0;
 }
 

@@ -47,6 +47,7 @@ expect() {
 
 # A clean slate: no item entries, no reports of the test item.
 wine_run reg delete 'HKLM\Software\Microsoft\Today\Items' /f >/dev/null 2>&1
+wine_run reg delete 'HKCU\Software\Microsoft\Today\Items' /f >/dev/null 2>&1
 wine_run reg delete 'HKCU\Software\TodayHostTestItem' /f >/dev/null 2>&1
 printf 'not a program' >"$scratch/text.dll"
 
@@ -126,20 +127,38 @@ expect "register the plain item" 0 "registered item 'host_test_plain' (order 1)"
 expect "register the item again" 0 "registered item 'Host Test Item' (order 0, with options)" \
   host --register "$item"
 
-listed=$(host --list)
 wanted=$(printf 'Host Test Item\t%s\t1\t0\nhost_test_plain\t%s\t1\t1' "$(windows_path "$item")" \
   "$(windows_path "$plain")")
-if [ "$listed" = "$wanted" ]; then
-  echo "ok    list: both entries in order"
-else
-  echo "FAIL  list: got"; sed 's/^/        /' <<<"$listed"
-  echo "      wanted"; sed 's/^/        /' <<<"$wanted"
-  failures=$((failures + 1))
-fi
+# expect_list NAME: --list prints $wanted.
+expect_list() {
+  local listed
+  listed=$(host --list)
+  if [ "$listed" = "$wanted" ]; then
+    echo "ok    $1"
+  else
+    echo "FAIL  $1: got"; sed 's/^/        /' <<<"$listed"
+    echo "      wanted"; sed 's/^/        /' <<<"$wanted"
+    failures=$((failures + 1))
+  fi
+}
+expect_list "list: both entries in order"
 expect "the entry's values" 0 "Selectability    REG_DWORD    0x0" \
+  wine_run reg query 'HKCU\Software\Microsoft\Today\Items\Host Test Item'
+expect "the entry is the current user's alone" 1 "Unable to find" \
   wine_run reg query 'HKLM\Software\Microsoft\Today\Items\Host Test Item'
+# --all-users: the machine's entry too; the user's wins where both have the name.
+expect "register for all users" 0 "registered item 'host_test_plain' (order 1, for all users)" \
+  host --register "$plain" --all-users
+expect "the machine's entry" 0 "Selectability    REG_DWORD    0x0" \
+  wine_run reg query 'HKLM\Software\Microsoft\Today\Items\host_test_plain'
+wine_run reg add 'HKLM\Software\Microsoft\Today\Items\host_test_plain' /v Enabled /t REG_DWORD /d 0 /f >/dev/null 2>&1
+expect_list "list: the user's entry where both have the name"
 
 expect "unregister" 0 "" host --unregister host_test_plain
+expect "unregister: the user's entry gone" 1 "Unable to find" \
+  wine_run reg query 'HKCU\Software\Microsoft\Today\Items\host_test_plain'
+expect "unregister: the machine's entry gone" 1 "Unable to find" \
+  wine_run reg query 'HKLM\Software\Microsoft\Today\Items\host_test_plain'
 expect "unregister again" 1 "no item entry named 'host_test_plain'" host --unregister host_test_plain
 expect "list after unregister" 0 "Host Test Item" host --list
 
