@@ -86,8 +86,10 @@ int AskRunningScreen(const std::wstring& instance, const HostOptions& options) {
   for (const auto& ask : asks) {
     if (ask.item.empty()) continue;
     std::wstring error;
-    if (!SendScreenRequest(instance, {ask.kind, ask.item}, &error)) {
-      Report(std::wstring(ask.option) + L": the running Today screen refused: " + error);
+    bool refused = false;
+    if (!SendScreenRequest(instance, {ask.kind, ask.item}, &error, &refused)) {
+      Report(std::wstring(ask.option) + (refused ? L": the running Today screen refused: " : L": ") +
+             error);
       return 1;
     }
   }
@@ -146,7 +148,7 @@ int ShowScreen(const HostOptions& options) {
   ShowWindow(screen->window(), SW_SHOWNORMAL);
   PaintNow(screen->window());
   RequestServer requests;
-  if (options.snapshotPath.empty() && !requests.Start(instance, screen->window(), &error))
+  if (options.snapshotPath.empty() && !requests.Start(instance, screen->window(), &claim, &error))
     Report(error + L"; later runs cannot ask this screen");
 
   if (!options.tapName.empty()) {

@@ -188,13 +188,17 @@ fi
 # One screen per prefix: while one runs, later runs ask it and exit. The screen runs
 # under an instance name of this test, as parallel tests that share a prefix would.
 export TODAYHOST_INSTANCE=command-line-test-$$
-wine_run "$build/todayhost.exe" >"$scratch/screen.log" 2>&1 &
+"$source_dir/cmake/wine-run" "$build/todayhost.exe" </dev/null >"$scratch/screen.log" 2>&1 &
 screen_pid=$!
-# Until it holds the instance; a --snapshot run meanwhile is its own short-lived screen.
-for _ in $(seq 100); do
-  host --snapshot "$scratch/probe.png" 2>&1 | grep -qF "runs in this prefix already" && break
-  sleep 0.1
-done
+# wait_for_screen: until the screen started holds the instance; a --snapshot run
+# meanwhile is its own short-lived screen.
+wait_for_screen() {
+  for _ in $(seq 100); do
+    host --snapshot "$scratch/probe.png" 2>&1 | grep -qF "runs in this prefix already" && break
+    sleep 0.1
+  done
+}
+wait_for_screen
 expect "a running screen takes a tap" 0 "" host --tap "Host Test Item"
 expect "the tap reached its item" 0 "Taps    REG_DWORD    0x2" \
   wine_run reg query 'HKCU\Software\TodayHostTestItem\Host Test Item' /v Taps
@@ -209,6 +213,36 @@ expect "a bad instance name" 2 "TODAYHOST_INSTANCE may hold only" env TODAYHOST_
   "$source_dir/cmake/wine-run" "$build/todayhost.exe" --tap x
 kill "$screen_pid" 2>/dev/null
 wait "$screen_pid" 2>/dev/null
+
+# The request channel against processes that are not the screen (tests/host/screen_peer):
+# one that takes the screen's place and never answers, one that squats on its pipe.
+# start_peer MODE: the peer in place, its process in $peer_pid.
+start_peer() {
+  rm -f "$scratch/peer.ready"
+  "$source_dir/cmake/wine-run" "$build/screen_peer.exe" "$1" "$TODAYHOST_INSTANCE" \
+    "$(windows_path "$scratch/peer.ready")" </dev/null &
+  peer_pid=$!
+  for _ in $(seq 100); do [ -e "$scratch/peer.ready" ] && break; sleep 0.1; done
+}
+export TODAYHOST_INSTANCE=command-line-peer-$$
+start_peer silent
+expect "a screen that never answers: given up, exit 1" 1 ") did not answer within 4 s" \
+  host --tap "Host Test Item"
+kill "$peer_pid" 2>/dev/null
+wait "$peer_pid" 2>/dev/null
+start_peer squat
+"$source_dir/cmake/wine-run" "$build/todayhost.exe" </dev/null >"$scratch/squatted.log" 2>&1 &
+screen_pid=$!
+wait_for_screen
+expect "a squatter on the pipe: the screen takes no requests" 1 "takes no requests" \
+  host --tap "Host Test Item"
+for _ in $(seq 50); do grep -qF "another process holds the pipe" "$scratch/squatted.log" && break; sleep 0.1; done
+expect "a squatter on the pipe: the screen says so" 0 \
+  "another process holds the pipe \\\\.\\pipe\\todayhost-screen-" cat "$scratch/squatted.log"
+expect "a squatter on the pipe: no tap made" 0 "Taps    REG_DWORD    0x2" \
+  wine_run reg query 'HKCU\Software\TodayHostTestItem\Host Test Item' /v Taps
+kill "$screen_pid" "$peer_pid" 2>/dev/null
+wait "$screen_pid" "$peer_pid" 2>/dev/null
 unset TODAYHOST_INSTANCE
 
 # png-compare on pictures of this screen.
