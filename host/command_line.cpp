@@ -154,14 +154,16 @@ const wchar_t* UsageText() {
          L"session).\n"
          L"While one runs, --tap NAME and --options NAME ask it to tap the item or to open\n"
          L"its options (--screen is then ignored) and exit at once: 0 when it accepted, 1\n"
-         L"with its reason when it refused. A second screen is not started: without\n"
+         L"with its reason when it refused, or when it cannot be reached, its pipe is\n"
+         L"served by another process, or it says nothing for 4 s (while it works on a\n"
+         L"request it says \"busy\" each second). A second screen is not started: without\n"
          L"--tap or --options, and with --snapshot, todayhost says so and exits 1.\n"
          L"TODAYHOST_INSTANCE=NAME (letters, digits, '.', '-', '_') keeps screens apart\n"
          L"instead, one per name, e.g. for tests that share a prefix.\n"
          L"\n"
          L"Exit codes: 0 done; 1 failed (a missing or unusable DLL, an unknown item, an\n"
          L"item that failed to load in --snapshot mode, a snapshot not written, a request\n"
-         L"that the running screen refused); 2 bad arguments.\n";
+         L"that the running screen refused or did not answer); 2 bad arguments.\n";
 }
 
 std::wstring VersionText() {
