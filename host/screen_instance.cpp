@@ -12,7 +12,9 @@
 // (GetNamedPipeServerProcessId) is the one in the record. Seen under Wine 8:
 // FILE_FLAG_FIRST_PIPE_INSTANCE does not fail when another process made an instance
 // first (Windows fails with ERROR_ACCESS_DENIED), but GetNamedPipeHandleState counts the
-// instances; a pipe's DACL is stored but not enforced on opening, a mapping's is.
+// instances, and GetNamedPipeServerProcessId names the server; a pipe's DACL is stored
+// but not enforced on opening, a mapping's is; a client's SECURITY_IDENTIFICATION still
+// lets the server impersonate it at SecurityImpersonation level.
 #include "screen_instance.h"
 
 #include <aclapi.h>
