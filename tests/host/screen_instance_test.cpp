@@ -45,6 +45,29 @@ void WhilePumping(const std::function<void()>& work) {
   CloseHandle(other);
 }
 
+// A kernel object's owner and DACL as SDDL text; "" when they cannot be read.
+std::wstring SecurityText(HANDLE object) {
+  const SECURITY_INFORMATION parts = OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetSecurityInfo(object, SE_KERNEL_OBJECT, parts, nullptr, nullptr, nullptr, nullptr,
+                      &descriptor) != ERROR_SUCCESS)
+    return L"";
+  LPWSTR text = nullptr;
+  std::wstring result;
+  if (ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1, parts, &text,
+                                                           nullptr)) {
+    result = text;
+    LocalFree(text);
+  }
+  LocalFree(descriptor);
+  return result;
+}
+
+// What the screen's objects carry: owned by the user, all access for the user alone.
+std::wstring UserOnlyText() {
+  return L"O:" + CurrentUserSid() + L"D:P(A;;GA;;;" + CurrentUserSid() + L")";
+}
+
 TEST(ScreenInstanceTest, OneClaimPerInstanceWhileItLasts) {
   const std::wstring a = OwnInstance(L"a"), b = OwnInstance(L"b");
   EXPECT_FALSE(ScreenRuns(a));
@@ -79,24 +102,12 @@ TEST(ScreenInstanceTest, TheClaimsObjectsAreTheUsersAlone) {
   const std::wstring instance = OwnInstance(L"acl");
   ScreenClaim claim;
   ASSERT_TRUE(claim.Claim(instance));
-  const std::wstring wanted = L"O:" + CurrentUserSid() + L"D:P(A;;GA;;;" + CurrentUserSid() + L")";
   for (const std::wstring& name : {ScreenMutexName(instance), ServerRecordName(instance)}) {
     HANDLE object = name == ScreenMutexName(instance)
                         ? OpenMutexW(READ_CONTROL, FALSE, name.c_str())
                         : OpenFileMappingW(READ_CONTROL, FALSE, name.c_str());
     ASSERT_TRUE(object) << testing::PrintToString(name);
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    ASSERT_EQ(GetSecurityInfo(object, SE_KERNEL_OBJECT,
-                              OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr,
-                              nullptr, nullptr, nullptr, &descriptor),
-              static_cast<DWORD>(ERROR_SUCCESS));
-    LPWSTR text = nullptr;
-    ASSERT_TRUE(ConvertSecurityDescriptorToStringSecurityDescriptorW(
-        descriptor, SDDL_REVISION_1, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &text,
-        nullptr));
-    EXPECT_EQ(std::wstring(text), wanted) << testing::PrintToString(name);
-    LocalFree(text);
-    LocalFree(descriptor);
+    EXPECT_EQ(SecurityText(object), UserOnlyText()) << testing::PrintToString(name);
     CloseHandle(object);
   }
 }
@@ -254,6 +265,15 @@ TEST_F(ScreenRequestTest, AClosedScreenRefusesAndAStoppedServerIsGone) {
   EXPECT_FALSE(ScreenRuns(instance_));
   std::wstring error;
   EXPECT_FALSE(SendScreenRequest(instance_, {RequestKind::Tap, L"Item"}, &error));
+}
+
+// The pipe, as a client sees it, admits the current user alone, as the claim's objects.
+TEST_F(ScreenRequestTest, ThePipeIsTheUsersAlone) {
+  HANDLE client = CreateFileW(RequestPipeName(instance_).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(client, INVALID_HANDLE_VALUE) << GetLastError();
+  EXPECT_EQ(SecurityText(client), UserOnlyText());
+  CloseHandle(client);
 }
 
 // Clients that connect and never write hold the only pipe instance for a few seconds at
