@@ -103,6 +103,8 @@ add_executable(today_bench bench/today_bench.cpp)
 target_link_libraries(today_bench PRIVATE tickerlet_plugin psapi)
 target_link_options(today_bench PRIVATE -municode)
 add_executable(bare_window bench/bare_window.cpp)
+# A GUI-subsystem program, as todayhost is: the two start alike.
+target_link_options(bare_window PRIVATE -mwindows)
 # The host's item for the start-up figure: the real item, made through tickerlet.dll
 # beside it, and an event at its first paint.
 add_library(first_paint_probe SHARED bench/first_paint_probe.cpp bench/first_paint_probe.def)

@@ -58,6 +58,14 @@ bool ParseArguments(const std::vector<std::wstring>& args, HostOptions* options,
       if (!SetCommand(&parsed, HostCommand::List, option, error)) return false;
       continue;
     }
+    if (option == L"--all-users") {
+      if (parsed.allUsers) {
+        *error = L"--all-users given twice";
+        return false;
+      }
+      parsed.allUsers = true;
+      continue;
+    }
     const bool takesValue = option == L"--register" || option == L"--unregister" ||
                             option == L"--snapshot" || option == L"--tap" || option == L"--screen" ||
                             option == L"--options";
@@ -98,6 +106,10 @@ bool ParseArguments(const std::vector<std::wstring>& args, HostOptions* options,
   }
   const bool showOptions = screenGiven || !parsed.snapshotPath.empty() || !parsed.tapName.empty() ||
                            !parsed.optionsName.empty();
+  if (parsed.allUsers && parsed.command != HostCommand::Register) {
+    *error = L"--all-users goes only with --register";
+    return false;
+  }
   if (parsed.command != HostCommand::Show && showOptions) {
     *error = L"--screen, --snapshot, --tap and --options apply only when showing the screen";
     return false;
@@ -108,10 +120,13 @@ bool ParseArguments(const std::vector<std::wstring>& args, HostOptions* options,
 
 const wchar_t* UsageText() {
   return L"usage: todayhost [--screen WxH] [--tap NAME] [--options NAME] [--snapshot FILE.png]\n"
-         L"       todayhost --register DLL | --unregister NAME | --list | --help | --version\n"
+         L"       todayhost --register DLL [--all-users] | --unregister NAME | --list\n"
+         L"       todayhost --help | --version\n"
          L"\n"
          L"Shows a Today screen that loads the Today item plug-ins listed under\n"
-         L"HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Today\\Items, stacked by Order.\n"
+         L"HKEY_CURRENT_USER\\Software\\Microsoft\\Today\\Items (the current user's) and\n"
+         L"HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Today\\Items (every user's), stacked by\n"
+         L"Order; where both have an item of one name, the current user's entry counts.\n"
          L"\n"
          L"  --screen WxH       screen size in pixels (default 240x320); under Wine with a\n"
          L"                     display, todayhost reruns itself in a virtual desktop of\n"
@@ -124,25 +139,31 @@ const wchar_t* UsageText() {
          L"  --snapshot FILE    writes the screen as a PNG once the items are shown (and\n"
          L"                     tapped), then exits; run it with a display (e.g. under\n"
          L"                     xvfb-run) so that the items see the screen's size\n"
-         L"  --register DLL     adds the plug-in DLL as an item: named by its string\n"
-         L"                     resource 1 (or its file name), enabled, last in Order;\n"
-         L"                     registering a name again keeps its Order\n"
-         L"  --unregister NAME  deletes the item entry NAME\n"
+         L"  --register DLL     adds the plug-in DLL as an item of the current user: named\n"
+         L"                     by its string resource 1 (or its file name), enabled, last\n"
+         L"                     in Order; registering a name again keeps its Order\n"
+         L"  --all-users        with --register: the entry is every user's, under\n"
+         L"                     HKEY_LOCAL_MACHINE (on Windows, run it as administrator)\n"
+         L"  --unregister NAME  deletes the item entry NAME, the current user's and every\n"
+         L"                     user's (an administrator's task for the latter)\n"
          L"  --list             prints one line per item entry in Order:\n"
          L"                     NAME<tab>DLL<tab>ENABLED<tab>ORDER\n"
          L"  --version          prints todayhost's version\n"
          L"\n"
-         L"One Today screen runs at a time in a Wine prefix (on Windows, in a session).\n"
+         L"One Today screen runs at a time for a user in a Wine prefix (on Windows, in a\n"
+         L"session).\n"
          L"While one runs, --tap NAME and --options NAME ask it to tap the item or to open\n"
          L"its options (--screen is then ignored) and exit at once: 0 when it accepted, 1\n"
-         L"with its reason when it refused. A second screen is not started: without\n"
+         L"with its reason when it refused, or when it cannot be reached, its pipe is\n"
+         L"served by another process, or it says nothing for 4 s (while it works on a\n"
+         L"request it says \"busy\" each second). A second screen is not started: without\n"
          L"--tap or --options, and with --snapshot, todayhost says so and exits 1.\n"
          L"TODAYHOST_INSTANCE=NAME (letters, digits, '.', '-', '_') keeps screens apart\n"
          L"instead, one per name, e.g. for tests that share a prefix.\n"
          L"\n"
          L"Exit codes: 0 done; 1 failed (a missing or unusable DLL, an unknown item, an\n"
          L"item that failed to load in --snapshot mode, a snapshot not written, a request\n"
-         L"that the running screen refused); 2 bad arguments.\n";
+         L"that the running screen refused or did not answer); 2 bad arguments.\n";
 }
 
 std::wstring VersionText() {

@@ -17,6 +17,7 @@ struct HostOptions {
   std::wstring tapName;       // --tap NAME; empty: no tap
   SIZE screen = {240, 320};   // --screen WxH
   std::wstring optionsName;   // --options NAME; empty: no options dialog
+  bool allUsers = false;      // --all-users: --register writes the machine's entry
 };
 
 // Parses the arguments after the program name. On a usage error returns false with

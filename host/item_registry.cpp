@@ -104,13 +104,11 @@ bool SetDword(HKEY key, const wchar_t* name, DWORD value, std::wstring* error) {
   return SetValue(key, name, REG_DWORD, &value, sizeof value, error);
 }
 
-}  // namespace
-
-std::vector<ItemEntry> ReadItemEntries() {
-  std::vector<ItemEntry> entries;
+// The entries under one root's Items key whose names are not among those read already.
+void ReadEntriesUnder(HKEY root, std::vector<ItemEntry>* entries) {
   HKEY items = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kItemsKeyPath, 0, KEY_READ, &items) != ERROR_SUCCESS)
-    return entries;
+  if (RegOpenKeyExW(root, kItemsKeyPath, 0, KEY_READ, &items) != ERROR_SUCCESS) return;
+  const size_t earlier = entries->size();
   wchar_t name[256];
   for (DWORD i = 0;; ++i) {
     DWORD length = static_cast<DWORD>(std::size(name));
@@ -118,14 +116,27 @@ std::vector<ItemEntry> ReadItemEntries() {
       break;
     ItemEntry entry;
     entry.name.assign(name, length);
+    const bool shadowed =
+        std::any_of(entries->begin(), entries->begin() + static_cast<ptrdiff_t>(earlier),
+                    [&](const ItemEntry& e) { return lstrcmpiW(e.name.c_str(), name) == 0; });
+    if (shadowed) continue;
     entry.dll = ReadString(items, entry.name, L"DLL");
     entry.type = ReadDword(items, entry.name, L"Type");
     entry.enabled = ReadDword(items, entry.name, L"Enabled");
     entry.options = ReadDword(items, entry.name, L"Options");
     entry.order = ReadDword(items, entry.name, L"Order");
-    entries.push_back(std::move(entry));
+    entry.perUser = root == HKEY_CURRENT_USER;
+    entries->push_back(std::move(entry));
   }
   RegCloseKey(items);
+}
+
+}  // namespace
+
+std::vector<ItemEntry> ReadItemEntries() {
+  std::vector<ItemEntry> entries;
+  ReadEntriesUnder(HKEY_CURRENT_USER, &entries);  // first: the user's entry wins
+  ReadEntriesUnder(HKEY_LOCAL_MACHINE, &entries);
   std::sort(entries.begin(), entries.end(), [](const ItemEntry& a, const ItemEntry& b) {
     if (a.order != b.order) return a.order < b.order;
     return lstrcmpiW(a.name.c_str(), b.name.c_str()) < 0;
@@ -137,7 +148,8 @@ bool IsLoadablePlugin(const ItemEntry& entry) {
   return entry.type == kPluginItemType && entry.enabled != 0;
 }
 
-bool RegisterItemDll(const std::wstring& dllPath, Registration* result, std::wstring* error) {
+bool RegisterItemDll(const std::wstring& dllPath, bool allUsers, Registration* result,
+                     std::wstring* error) {
   wchar_t full[MAX_PATH];
   const DWORD length = GetFullPathNameW(dllPath.c_str(), MAX_PATH, full, nullptr);
   if (length == 0 || length >= MAX_PATH) {
@@ -171,11 +183,16 @@ bool RegisterItemDll(const std::wstring& dllPath, Registration* result, std::wst
 
   HKEY key = nullptr;
   const LONG status =
-      RegCreateKeyExW(HKEY_LOCAL_MACHINE, EntryPath(registration.name).c_str(), 0, nullptr,
-                      REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr, &key, nullptr);
+      RegCreateKeyExW(allUsers ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER,
+                      EntryPath(registration.name).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                      KEY_SET_VALUE, nullptr, &key, nullptr);
   if (status != ERROR_SUCCESS) {
-    *error = L"cannot create the item entry HKEY_LOCAL_MACHINE\\" + EntryPath(registration.name) +
-             L" (" + ErrorText(status) + L")";
+    *error = std::wstring(L"cannot create the item entry ") +
+             (allUsers ? L"HKEY_LOCAL_MACHINE\\" : L"HKEY_CURRENT_USER\\") +
+             EntryPath(registration.name) + L" (" + ErrorText(status) + L")" +
+             (allUsers && status == ERROR_ACCESS_DENIED
+                  ? L": --all-users needs an administrator; without it the entry is the current user's"
+                  : L"");
     return false;
   }
   const bool written =
@@ -190,18 +207,32 @@ bool RegisterItemDll(const std::wstring& dllPath, Registration* result, std::wst
 }
 
 bool UnregisterItem(const std::wstring& name, std::wstring* error) {
-  HKEY items = nullptr;
-  LONG status = RegOpenKeyExW(HKEY_LOCAL_MACHINE, kItemsKeyPath, 0, KEY_ALL_ACCESS, &items);
-  if (status == ERROR_SUCCESS) {
-    status = name.empty() || name.find(L'\\') != std::wstring::npos
-                 ? ERROR_FILE_NOT_FOUND
-                 : RegDeleteTreeW(items, name.c_str());  // the key and all below it
+  bool deleted = false;
+  for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+    if (name.empty() || name.find(L'\\') != std::wstring::npos) break;
+    HKEY items = nullptr;
+    LONG status = RegOpenKeyExW(root, kItemsKeyPath, 0, KEY_READ, &items);
+    if (status != ERROR_SUCCESS) continue;
+    HKEY entry = nullptr;
+    status = RegOpenKeyExW(items, name.c_str(), 0, KEY_READ, &entry);
+    if (status == ERROR_SUCCESS) {
+      RegCloseKey(entry);
+      status = RegDeleteTreeW(items, name.c_str());  // the key and all below it
+    }
     RegCloseKey(items);
+    if (status == ERROR_SUCCESS) {
+      deleted = true;
+    } else if (status != ERROR_FILE_NOT_FOUND) {
+      const bool machine = root == HKEY_LOCAL_MACHINE;
+      *error = std::wstring(L"cannot delete the item entry ") +
+               (machine ? L"HKEY_LOCAL_MACHINE\\" : L"HKEY_CURRENT_USER\\") + EntryPath(name) +
+               L" (" + ErrorText(status) + L")" +
+               (machine && status == ERROR_ACCESS_DENIED ? L": that needs an administrator" : L"");
+      return false;
+    }
   }
-  if (status == ERROR_SUCCESS) return true;
-  *error = status == ERROR_FILE_NOT_FOUND
-               ? L"no item entry named '" + name + L"'"
-               : L"cannot delete the item entry '" + name + L"' (" + ErrorText(status) + L")";
+  if (deleted) return true;
+  *error = L"no item entry named '" + name + L"'";
   return false;
 }
 

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-// Under HKEY_LOCAL_MACHINE; one subkey per item, named by the item.
+// Under HKEY_CURRENT_USER (the user's own entries) and HKEY_LOCAL_MACHINE (the machine's,
+// as on the device), with one layout: one subkey per item, named by the item.
 constexpr wchar_t kItemsKeyPath[] = L"Software\\Microsoft\\Today\\Items";
 constexpr DWORD kPluginItemType = 4;
 
@@ -18,9 +19,11 @@ struct ItemEntry {
   DWORD enabled = 0;
   DWORD options = 0;
   DWORD order = 0;
+  bool perUser = false;  // read from HKEY_CURRENT_USER
 };
 
-// Every entry under the Items key, by Order (0 first), equal Orders by name.
+// Every entry under both Items keys, by Order (0 first), equal Orders by name. A name
+// under both (compared without case, as the registry does) is the current user's entry.
 std::vector<ItemEntry> ReadItemEntries();
 
 // Whether the host loads the entry: an enabled plug-in item.
@@ -32,13 +35,16 @@ struct Registration {
   bool options = false;
 };
 
-// Writes the entry for a plug-in DLL: DLL (full path), Type 4, Enabled 1, Options (1
-// when the DLL exports ordinal 241), Order (one past the highest, or the entry's own
-// when the name is registered already), Selectability 0. On failure returns false
-// with the reason in *error and writes nothing.
-bool RegisterItemDll(const std::wstring& dllPath, Registration* result, std::wstring* error);
+// Writes the entry for a plug-in DLL under HKEY_CURRENT_USER, or with allUsers under
+// HKEY_LOCAL_MACHINE: DLL (full path), Type 4, Enabled 1, Options (1 when the DLL
+// exports ordinal 241), Order (one past the highest of all entries, or the entry's own
+// when the name is registered already), Selectability 0. On failure returns false with
+// the reason in *error and writes nothing.
+bool RegisterItemDll(const std::wstring& dllPath, bool allUsers, Registration* result,
+                     std::wstring* error);
 
-// Deletes the entry; false with the reason when there is none.
+// Deletes the entry of that name wherever it is: the current user's, the machine's, or
+// both; false with the reason when there is none or one cannot be deleted.
 bool UnregisterItem(const std::wstring& name, std::wstring* error);
 
 // One line per entry, in Order: NAME, DLL, ENABLED (0 or 1), ORDER, tab-separated.

@@ -1,9 +1,24 @@
-// One Today screen per Wine prefix: the named mutex that the running screen holds, and
-// the named pipe on which it takes the requests of later runs (--tap, --options).
+// One Today screen per user and session: the named mutex that the running screen holds,
+// the record naming the process that serves its pipe, and the pipe on which it takes the
+// requests of later runs (--tap, --options).
 //
 // On the pipe, in UTF-16 messages: a request is "tap" or "options", a tab and the item's
-// name; the answer is "ok", or "refused", a tab and the reason.
+// name; the screen answers "busy" each second while it works on it, then "ok", or
+// "refused", a tab and the reason.
+//
+// Trust runs one way: the screen creates the pipe's first and only instance (and checks
+// that it is the only one), then publishes its process id in the record, which only the
+// user can write; a client talks to the pipe only when the process serving it
+// (GetNamedPipeServerProcessId) is the one in the record. Seen under Wine 8:
+// FILE_FLAG_FIRST_PIPE_INSTANCE does not fail when another process made an instance
+// first (Windows fails with ERROR_ACCESS_DENIED), but GetNamedPipeHandleState counts the
+// instances, and GetNamedPipeServerProcessId names the server; a pipe's DACL is stored
+// but not enforced on opening, a mapping's is; a client's SECURITY_IDENTIFICATION still
+// lets the server impersonate it at SecurityImpersonation level.
 #include "screen_instance.h"
+
+#include <aclapi.h>
+#include <sddl.h>
 
 namespace {
 
@@ -14,12 +29,25 @@ constexpr DWORD kMessageChars = 512;  // the longest request or answer, in chara
 constexpr DWORD kReachMs = 10000;
 constexpr DWORD kRetryMs = 100;
 // How long the server waits for a connected client to send, to read and to hang up.
-constexpr DWORD kClientMs = 10000;
+constexpr DWORD kClientMs = 2000;
+// While the window works on a request, the server says "busy" this often; a client
+// gives up on a screen that says nothing for kSilenceMs.
+constexpr DWORD kBusyMs = 1000;
+constexpr DWORD kSilenceMs = 4000;
 
 constexpr wchar_t kTapVerb[] = L"tap";
 constexpr wchar_t kOptionsVerb[] = L"options";
 constexpr wchar_t kAccepted[] = L"ok";
 constexpr wchar_t kRefused[] = L"refused";
+constexpr wchar_t kBusy[] = L"busy";
+
+// The record: which process serves the pipe. Written by the screen while it holds the
+// mutex, in a mapping that admits the user alone.
+enum RecordState : LONG { kStarting = 0, kServing = 1, kNoRequests = 2 };
+struct ServerRecord {
+  volatile LONG state;
+  volatile LONG processId;
+};
 
 std::wstring EncodeRequest(const ScreenRequest& request) {
   return std::wstring(request.kind == RequestKind::Tap ? kTapVerb : kOptionsVerb) + L"\t" +
@@ -38,6 +66,41 @@ bool DecodeRequest(const std::wstring& text, ScreenRequest* request) {
 
 DWORD ByteCount(const std::wstring& text) {
   return static_cast<DWORD>(text.size() * sizeof(wchar_t));
+}
+
+std::wstring ErrorText(DWORD code) { return L"error " + std::to_wstring(code); }
+
+// The user's SID of this process's token; empty when it cannot be read.
+std::wstring ReadUserSid() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return L"";
+  DWORD size = 0;
+  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  std::string buffer(size, '\0');
+  std::wstring text;
+  LPWSTR sid = nullptr;
+  if (size && GetTokenInformation(token, TokenUser, buffer.data(), size, &size) &&
+      ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &sid)) {
+    text = sid;
+    LocalFree(sid);
+  }
+  CloseHandle(token);
+  return text;
+}
+
+// Whether the kernel object's owner is this process's user.
+bool OwnedByUser(HANDLE object) {
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetSecurityInfo(object, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                      nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
+    return false;
+  PSID user = nullptr;
+  const bool same = owner && ConvertStringSidToSidW(CurrentUserSid().c_str(), &user) &&
+                    EqualSid(owner, user);
+  if (user) LocalFree(user);
+  LocalFree(descriptor);
+  return same;
 }
 
 }  // namespace
@@ -70,10 +133,45 @@ bool InstanceFromEnvironment(std::wstring* instance, std::wstring* error) {
   return true;
 }
 
-std::wstring ScreenMutexName(const std::wstring& instance) { return L"todayhost-screen-" + instance; }
+const std::wstring& CurrentUserSid() {
+  static const std::wstring sid = ReadUserSid();
+  return sid;
+}
+
+DWORD CurrentSessionId() {
+  DWORD session = 0;
+  ProcessIdToSessionId(GetCurrentProcessId(), &session);
+  return session;
+}
+
+std::wstring ScreenMutexName(const std::wstring& instance) {
+  return L"todayhost-screen-" + CurrentUserSid() + L"-" + instance;
+}
+
+std::wstring ServerRecordName(const std::wstring& instance) {
+  return ScreenMutexName(instance) + L"-server";
+}
 
 std::wstring RequestPipeName(const std::wstring& instance) {
-  return L"\\\\.\\pipe\\todayhost-screen-" + instance;
+  return L"\\\\.\\pipe\\todayhost-screen-" + std::to_wstring(CurrentSessionId()) + L"-" +
+         CurrentUserSid() + L"-" + instance;
+}
+
+UserOnlySecurity::UserOnlySecurity() {
+  const std::wstring& sid = CurrentUserSid();
+  if (sid.empty()) return;
+  // Owner the user; a protected DACL with one entry: all access for the user.
+  const std::wstring text = L"O:" + sid + L"D:P(A;;GA;;;" + sid + L")";
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(text.c_str(), SDDL_REVISION_1,
+                                                            &descriptor_, nullptr))
+    descriptor_ = nullptr;
+  attributes_.nLength = sizeof attributes_;
+  attributes_.lpSecurityDescriptor = descriptor_;
+  attributes_.bInheritHandle = FALSE;
+}
+
+UserOnlySecurity::~UserOnlySecurity() {
+  if (descriptor_) LocalFree(descriptor_);
 }
 
 bool ScreenRuns(const std::wstring& instance) {
@@ -85,45 +183,96 @@ bool ScreenRuns(const std::wstring& instance) {
 
 bool ScreenClaim::Claim(const std::wstring& instance) {
   Release();
-  HANDLE mutex = CreateMutexW(nullptr, FALSE, ScreenMutexName(instance).c_str());
+  UserOnlySecurity security;
+  if (!security.attributes()) return false;
+  HANDLE mutex = CreateMutexW(security.attributes(), FALSE, ScreenMutexName(instance).c_str());
   if (!mutex) return false;
   if (GetLastError() == ERROR_ALREADY_EXISTS) {
     CloseHandle(mutex);
     return false;
   }
   mutex_ = mutex;
-  return true;
-}
-
-void ScreenClaim::Release() {
-  if (mutex_) CloseHandle(mutex_);
-  mutex_ = nullptr;
-}
-
-bool RequestServer::Start(const std::wstring& instance, HWND window, std::wstring* error) {
-  Stop();
-  window_ = window;
-  // One instance of the pipe: a second server of the name cannot make another, and
-  // clients queue for the one.
-  pipe_ = CreateNamedPipeW(RequestPipeName(instance).c_str(),
-                           PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
-                           PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1,
-                           ByteCount(std::wstring(kMessageChars, L' ')),
-                           ByteCount(std::wstring(kMessageChars, L' ')), 0, nullptr);
-  stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  done_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  if (pipe_ != INVALID_HANDLE_VALUE && stop_ && done_)
-    thread_ = CreateThread(nullptr, 0, Serve, this, 0, nullptr);
-  if (!thread_) {
-    *error = L"cannot take requests on " + RequestPipeName(instance) + L" (error " +
-             std::to_wstring(GetLastError()) + L")";
-    Stop();
+  // A record that exists already was made by someone else: ours is made here, while the
+  // mutex is held, and lives no longer than the mutex.
+  record_ = CreateFileMappingW(INVALID_HANDLE_VALUE, security.attributes(), PAGE_READWRITE, 0,
+                               sizeof(ServerRecord), ServerRecordName(instance).c_str());
+  const bool fresh = record_ && GetLastError() != ERROR_ALREADY_EXISTS;
+  if (fresh) view_ = MapViewOfFile(record_, FILE_MAP_WRITE, 0, 0, sizeof(ServerRecord));
+  if (!view_) {
+    Release();
     return false;
   }
   return true;
 }
 
+void ScreenClaim::Release() {
+  if (view_) UnmapViewOfFile(view_);
+  view_ = nullptr;
+  for (HANDLE* handle : {&record_, &mutex_}) {
+    if (*handle) CloseHandle(*handle);
+    *handle = nullptr;
+  }
+}
+
+void ScreenClaim::PublishServer(DWORD processId) {
+  if (!view_) return;
+  auto* record = static_cast<ServerRecord*>(view_);
+  InterlockedExchange(&record->processId, static_cast<LONG>(processId));
+  InterlockedExchange(&record->state, kServing);
+}
+
+void ScreenClaim::PublishNoRequests() {
+  if (!view_) return;
+  InterlockedExchange(&static_cast<ServerRecord*>(view_)->state, kNoRequests);
+}
+
+bool RequestServer::Start(const std::wstring& instance, HWND window, ScreenClaim* claim,
+                          std::wstring* error) {
+  Stop();
+  window_ = window;
+  claim_ = claim;
+  const std::wstring name = RequestPipeName(instance);
+  UserOnlySecurity security;
+  DWORD failure = ERROR_SUCCESS;
+  DWORD instances = 0;
+  // One instance of the pipe, and the first: clients queue for it, and no other process
+  // can add one.
+  if (security.attributes()) {
+    pipe_ = CreateNamedPipeW(
+        name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+        PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1,
+        ByteCount(std::wstring(kMessageChars, L' ')), ByteCount(std::wstring(kMessageChars, L' ')),
+        0, security.attributes());
+    if (pipe_ == INVALID_HANDLE_VALUE) failure = GetLastError();
+  }
+  if (pipe_ != INVALID_HANDLE_VALUE &&
+      !GetNamedPipeHandleStateW(pipe_, nullptr, &instances, nullptr, nullptr, nullptr, 0))
+    failure = GetLastError();
+  const bool held = failure == ERROR_ACCESS_DENIED || failure == ERROR_PIPE_BUSY || instances > 1;
+  if (held) {
+    *error = L"another process holds the pipe " + name + L" (" +
+             (instances > 1 ? std::to_wstring(instances) + L" instances" : ErrorText(failure)) + L")";
+  } else if (!security.attributes()) {
+    *error = L"cannot build the security descriptor for " + name;
+  } else if (failure != ERROR_SUCCESS) {
+    *error = L"cannot take requests on " + name + L" (" + ErrorText(failure) + L")";
+  } else {
+    stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    done_ = stop_ ? CreateEventW(nullptr, TRUE, FALSE, nullptr) : nullptr;
+    if (done_) thread_ = CreateThread(nullptr, 0, Serve, this, 0, nullptr);
+    if (!thread_) *error = L"cannot take requests on " + name + L" (" + ErrorText(GetLastError()) + L")";
+  }
+  if (!thread_) {
+    Stop();
+    return false;
+  }
+  if (claim_) claim_->PublishServer(GetCurrentProcessId());
+  return true;
+}
+
 void RequestServer::Stop() {
+  if (claim_) claim_->PublishNoRequests();
+  claim_ = nullptr;
   if (thread_) {
     SetEvent(stop_);
     // The thread may be inside SendMessage to a window of this thread: answer it.
@@ -151,26 +300,102 @@ DWORD WINAPI RequestServer::Serve(void* server) {
 
 namespace {
 
-// Waits for the overlapped operation that `started` began on pipe, or for stop; an
-// operation left waiting is cancelled. False on stop, time-out or failure.
-bool Finish(HANDLE pipe, OVERLAPPED* overlapped, BOOL started, HANDLE stop, DWORD timeoutMs,
-            DWORD* bytes) {
+// Waits for the overlapped operation that `started` began on the handle, or for stop
+// (which may be null); an operation left waiting is cancelled. False on stop, time-out or
+// failure, with the error number in *failure.
+bool Finish(HANDLE handle, OVERLAPPED* overlapped, BOOL started, HANDLE stop, DWORD timeoutMs,
+            DWORD* bytes, DWORD* failure = nullptr) {
+  DWORD ignored = 0;
+  if (!failure) failure = &ignored;
   *bytes = 0;
+  *failure = ERROR_SUCCESS;
   if (!started) {
     const DWORD error = GetLastError();
     if (error == ERROR_PIPE_CONNECTED) return true;  // the client came before the wait
-    if (error != ERROR_IO_PENDING) return false;
+    if (error != ERROR_IO_PENDING) {
+      *failure = error;
+      return false;
+    }
     HANDLE waits[2] = {overlapped->hEvent, stop};
-    if (WaitForMultipleObjects(2, waits, FALSE, timeoutMs) != WAIT_OBJECT_0) {
-      CancelIo(pipe);
-      GetOverlappedResult(pipe, overlapped, bytes, TRUE);
+    const DWORD woken = WaitForMultipleObjects(stop ? 2 : 1, waits, FALSE, timeoutMs);
+    if (woken != WAIT_OBJECT_0) {
+      *failure = woken == WAIT_TIMEOUT ? ERROR_TIMEOUT : ERROR_OPERATION_ABORTED;
+      CancelIoEx(handle, overlapped);
+      GetOverlappedResult(handle, overlapped, bytes, TRUE);
       return false;
     }
   }
-  return GetOverlappedResult(pipe, overlapped, bytes, FALSE) != FALSE;
+  if (GetOverlappedResult(handle, overlapped, bytes, FALSE)) return true;
+  *failure = GetLastError();
+  return false;
+}
+
+// The record of the instance as a client sees it; false with the reason when there is
+// none yet or it is not the user's own.
+bool ReadRecord(const std::wstring& instance, ServerRecord* copy, bool* missing,
+                std::wstring* error) {
+  *missing = false;
+  HANDLE record = OpenFileMappingW(FILE_MAP_READ | READ_CONTROL, FALSE,
+                                   ServerRecordName(instance).c_str());
+  if (!record) {
+    const DWORD failure = GetLastError();
+    *missing = failure == ERROR_FILE_NOT_FOUND;
+    *error = L"cannot read the running Today screen's record " + ServerRecordName(instance) +
+             L" (" + ErrorText(failure) + L")";
+    return false;
+  }
+  bool read = false;
+  if (!OwnedByUser(record)) {
+    *error = L"the record " + ServerRecordName(instance) + L" is not the current user's own";
+  } else if (const void* view = MapViewOfFile(record, FILE_MAP_READ, 0, 0, sizeof(ServerRecord))) {
+    const auto* shared = static_cast<const ServerRecord*>(view);
+    copy->state = shared->state;
+    copy->processId = shared->processId;
+    UnmapViewOfFile(view);
+    read = true;
+  } else {
+    *error = L"cannot read the running Today screen's record (" + ErrorText(GetLastError()) + L")";
+  }
+  CloseHandle(record);
+  return read;
+}
+
+// A worker's part of a request: the window's answer, on a thread that may block on it.
+struct WindowCall {
+  HWND window;
+  ScreenRequestCall* call;
+};
+
+DWORD WINAPI SendToWindow(void* parameter) {
+  auto* work = static_cast<WindowCall*>(parameter);
+  SendMessageW(work->window, kScreenRequestMessage, 0, reinterpret_cast<LPARAM>(work->call));
+  return 0;
 }
 
 }  // namespace
+
+void RequestServer::CallWindow(ScreenRequestCall* call, OVERLAPPED* overlapped) {
+  WindowCall work = {window_, call};
+  HANDLE worker = CreateThread(nullptr, 0, SendToWindow, &work, 0, nullptr);
+  if (!worker) {
+    SendToWindow(&work);
+    return;
+  }
+  bool listening = true;  // the client still takes "busy"
+  // The worker ends when the window has answered (Stop answers it too): `work` lives on
+  // this stack until then.
+  while (WaitForSingleObject(worker, kBusyMs) == WAIT_TIMEOUT) {
+    if (!listening) continue;
+    ResetEvent(done_);
+    *overlapped = {};
+    overlapped->hEvent = done_;
+    DWORD bytes = 0;
+    listening = Finish(pipe_, overlapped,
+                       WriteFile(pipe_, kBusy, ByteCount(kBusy), nullptr, overlapped), stop_,
+                       kClientMs, &bytes);
+  }
+  CloseHandle(worker);
+}
 
 void RequestServer::ServeOne() {
   OVERLAPPED overlapped = {};
@@ -187,17 +412,18 @@ void RequestServer::ServeOne() {
     WaitForSingleObject(stop_, kRetryMs);  // no busy loop on a pipe that keeps failing
     return;
   }
+  // A client that says nothing is dropped after kClientMs: the next one waits no longer.
   wchar_t text[kMessageChars] = {};
-  std::wstring answer;
   if (Finish(pipe_, &overlapped, ReadFile(pipe_, text, sizeof text, nullptr, fresh()), stop_,
              kClientMs, &bytes)) {
     ScreenRequestCall call;
     if (!DecodeRequest(std::wstring(text, bytes / sizeof(wchar_t)), &call.request)) {
       call.reason = L"a request it does not know";
     } else {
-      SendMessageW(window_, kScreenRequestMessage, 0, reinterpret_cast<LPARAM>(&call));
+      CallWindow(&call, &overlapped);
     }
-    answer = call.accepted ? std::wstring(kAccepted) : std::wstring(kRefused) + L"\t" + call.reason;
+    std::wstring answer =
+        call.accepted ? std::wstring(kAccepted) : std::wstring(kRefused) + L"\t" + call.reason;
     if (answer.size() > kMessageChars) answer.resize(kMessageChars);
     Finish(pipe_, &overlapped, WriteFile(pipe_, answer.data(), ByteCount(answer), nullptr, fresh()),
            stop_, kClientMs, &bytes);
@@ -208,47 +434,113 @@ void RequestServer::ServeOne() {
   DisconnectNamedPipe(pipe_);
 }
 
-bool SendScreenRequest(const std::wstring& instance, const ScreenRequest& request,
-                       std::wstring* error) {
+namespace {
+
+// Opens the screen's pipe once its record names a server: false with the reason (and
+// *later when trying again may help).
+HANDLE OpenScreenPipe(const std::wstring& instance, DWORD* serverId, bool* later,
+                      std::wstring* error) {
+  *later = false;
   const std::wstring name = RequestPipeName(instance);
+  ServerRecord record = {};
+  bool missing = false;
+  if (!ReadRecord(instance, &record, &missing, error)) {
+    *later = missing;  // the screen is making it
+    return INVALID_HANDLE_VALUE;
+  }
+  if (record.state == kNoRequests) {
+    *error = L"the running Today screen takes no requests (it could not take the pipe " + name +
+             L"; its own output says why)";
+    return INVALID_HANDLE_VALUE;
+  }
+  if (record.state != kServing) {
+    *later = true;
+    *error = L"the running Today screen does not take requests yet";
+    return INVALID_HANDLE_VALUE;
+  }
+  // Identification only: the server may learn who asks, not act as the asker.
+  HANDLE pipe = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION,
+                            nullptr);
+  if (pipe == INVALID_HANDLE_VALUE) {
+    const DWORD failure = GetLastError();
+    *later = failure == ERROR_PIPE_BUSY || failure == ERROR_FILE_NOT_FOUND;
+    if (failure == ERROR_PIPE_BUSY) WaitNamedPipeW(name.c_str(), kRetryMs);
+    *error = L"cannot reach the running Today screen on " + name + L" (" + ErrorText(failure) + L")";
+    return INVALID_HANDLE_VALUE;
+  }
+  ULONG server = 0;
+  if (!GetNamedPipeServerProcessId(pipe, &server)) {
+    const DWORD failure = GetLastError();
+    CloseHandle(pipe);
+    *error = L"cannot tell which process serves " + name + L" (" + ErrorText(failure) + L")";
+    return INVALID_HANDLE_VALUE;
+  }
+  if (server != static_cast<ULONG>(record.processId)) {
+    CloseHandle(pipe);
+    *error = L"the pipe " + name + L" is served by process " + std::to_wstring(server) +
+             L", not by the running Today screen (process " +
+             std::to_wstring(static_cast<ULONG>(record.processId)) + L"): not asking it";
+    return INVALID_HANDLE_VALUE;
+  }
+  *serverId = server;
+  return pipe;
+}
+
+}  // namespace
+
+bool SendScreenRequest(const std::wstring& instance, const ScreenRequest& request,
+                       std::wstring* error, bool* refused) {
+  if (refused) *refused = false;
   const DWORD started = GetTickCount();
   HANDLE pipe = INVALID_HANDLE_VALUE;
+  DWORD server = 0;
   for (;;) {
-    pipe = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
-                       nullptr);
+    bool later = false;
+    pipe = OpenScreenPipe(instance, &server, &later, error);
     if (pipe != INVALID_HANDLE_VALUE) break;
-    const DWORD failure = GetLastError();
-    const bool later = failure == ERROR_PIPE_BUSY || failure == ERROR_FILE_NOT_FOUND;
-    if (!later || GetTickCount() - started > kReachMs || !ScreenRuns(instance)) {
-      *error = failure == ERROR_FILE_NOT_FOUND && !ScreenRuns(instance)
-                   ? L"the Today screen ended before it could be asked"
-                   : L"cannot reach the running Today screen on " + name + L" (error " +
-                         std::to_wstring(failure) + L")";
+    if (!ScreenRuns(instance)) {
+      *error = L"the Today screen ended before it could be asked";
       return false;
     }
-    if (failure == ERROR_PIPE_BUSY)
-      WaitNamedPipeW(name.c_str(), kRetryMs);
-    else
-      Sleep(kRetryMs);
+    if (!later || GetTickCount() - started > kReachMs) return false;
+    Sleep(kRetryMs);
   }
   DWORD mode = PIPE_READMODE_MESSAGE;
   SetNamedPipeHandleState(pipe, &mode, nullptr, nullptr);
+  OVERLAPPED overlapped = {};
+  overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   const std::wstring text = EncodeRequest(request);
-  wchar_t reply[kMessageChars] = {};
-  DWORD written = 0, read = 0;
-  const bool exchanged = WriteFile(pipe, text.data(), ByteCount(text), &written, nullptr) &&
-                         ReadFile(pipe, reply, sizeof reply, &read, nullptr);
-  const DWORD failure = GetLastError();
+  DWORD bytes = 0, failure = ERROR_SUCCESS;
+  bool exchanged = overlapped.hEvent &&
+                   Finish(pipe, &overlapped,
+                          WriteFile(pipe, text.data(), ByteCount(text), nullptr, &overlapped),
+                          nullptr, kSilenceMs, &bytes, &failure);
+  if (!overlapped.hEvent) failure = GetLastError();
+  std::wstring answer;
+  // "busy" while the screen works on it; each message within kSilenceMs.
+  while (exchanged) {
+    wchar_t reply[kMessageChars] = {};
+    ResetEvent(overlapped.hEvent);
+    exchanged = Finish(pipe, &overlapped, ReadFile(pipe, reply, sizeof reply, nullptr, &overlapped),
+                       nullptr, kSilenceMs, &bytes, &failure);
+    answer.assign(reply, bytes / sizeof(wchar_t));
+    if (answer != kBusy) break;
+  }
   CloseHandle(pipe);
+  if (overlapped.hEvent) CloseHandle(overlapped.hEvent);
   if (!exchanged) {
-    *error = L"the running Today screen did not answer (error " + std::to_wstring(failure) + L")";
+    *error = failure == ERROR_TIMEOUT
+                 ? L"the running Today screen (process " + std::to_wstring(server) +
+                       L") did not answer within " + std::to_wstring(kSilenceMs / 1000) + L" s"
+                 : L"the running Today screen did not answer (" + ErrorText(failure) + L")";
     return false;
   }
-  const std::wstring answer(reply, read / sizeof(wchar_t));
   if (answer == kAccepted) return true;
   const size_t tab = answer.find(L'\t');
-  *error = tab != std::wstring::npos && answer.substr(0, tab) == kRefused
-               ? answer.substr(tab + 1)
-               : L"the running Today screen gave an answer it does not know";
+  const bool reasoned = tab != std::wstring::npos && answer.substr(0, tab) == kRefused;
+  if (refused) *refused = reasoned;
+  *error = reasoned ? answer.substr(tab + 1)
+                    : L"the running Today screen gave an answer it does not know";
   return false;
 }

@@ -1,9 +1,13 @@
-// One Today screen per Wine prefix: the named mutex that the running screen holds, and
-// the named pipe on which it takes the requests of later runs (--tap, --options).
+// One Today screen per user and session in a Wine prefix: the named mutex that the running
+// screen holds, the record where it publishes which process serves its pipe, and the named
+// pipe on which it takes the requests of later runs (--tap, --options).
 //
 // Kernel object names are the wineserver's, so they are seen by every process of the
 // prefix whatever its desktop (FindWindow is not: the screen runs in a virtual desktop).
-// The instance name keeps screens apart within a prefix, e.g. for tests that share one.
+// The mutex and the record live in the session's namespace and carry the user's SID; the
+// pipe's name is machine-wide on Windows, so it carries the session id as well. All three
+// admit the current user alone. The instance name keeps screens apart within a prefix,
+// e.g. for tests that share one.
 #pragma once
 
 #include <windows.h>
@@ -20,13 +24,37 @@ bool IsValidInstanceName(const std::wstring& name);
 // a name that IsValidInstanceName refuses.
 bool InstanceFromEnvironment(std::wstring* instance, std::wstring* error);
 
-std::wstring ScreenMutexName(const std::wstring& instance);  // todayhost-screen-NAME
-std::wstring RequestPipeName(const std::wstring& instance);  // \\.\pipe\todayhost-screen-NAME
+// The SID of this process's user as text (S-1-5-...), and the session it runs in.
+const std::wstring& CurrentUserSid();
+DWORD CurrentSessionId();
+
+std::wstring ScreenMutexName(const std::wstring& instance);   // todayhost-screen-SID-NAME
+std::wstring ServerRecordName(const std::wstring& instance);  // todayhost-screen-SID-NAME-server
+// \\.\pipe\todayhost-screen-SESSION-SID-NAME
+std::wstring RequestPipeName(const std::wstring& instance);
+
+// Security attributes that admit the current user alone (owner and only ACE: the user's
+// SID), for the screen's mutex, record and pipe.
+class UserOnlySecurity {
+ public:
+  UserOnlySecurity();
+  ~UserOnlySecurity();
+  UserOnlySecurity(const UserOnlySecurity&) = delete;
+  UserOnlySecurity& operator=(const UserOnlySecurity&) = delete;
+
+  // Null when the descriptor could not be built (then nothing is created with it).
+  SECURITY_ATTRIBUTES* attributes() { return descriptor_ ? &attributes_ : nullptr; }
+
+ private:
+  PSECURITY_DESCRIPTOR descriptor_ = nullptr;
+  SECURITY_ATTRIBUTES attributes_ = {};
+};
 
 // Whether a screen of this instance runs: its mutex exists.
 bool ScreenRuns(const std::wstring& instance);
 
-// The running screen's hold on its instance, for as long as this object lives.
+// The running screen's hold on its instance, for as long as this object lives: the
+// mutex, and the record of its request server.
 class ScreenClaim {
  public:
   ScreenClaim() = default;
@@ -34,12 +62,19 @@ class ScreenClaim {
   ScreenClaim(const ScreenClaim&) = delete;
   ScreenClaim& operator=(const ScreenClaim&) = delete;
 
-  // False when another screen of the instance holds it (or the mutex cannot be made).
+  // False when another screen of the instance holds it, or the mutex or the record
+  // cannot be made (a record made by someone else first counts as held).
   bool Claim(const std::wstring& instance);
   void Release();
 
+  // The record: the process that serves the pipe; or that this screen takes no requests.
+  void PublishServer(DWORD processId);
+  void PublishNoRequests();
+
  private:
   HANDLE mutex_ = nullptr;
+  HANDLE record_ = nullptr;
+  void* view_ = nullptr;
 };
 
 // What a later run asks of the running screen.
@@ -61,7 +96,9 @@ struct ScreenRequestCall {
 
 // Takes requests on the instance's pipe, on a thread of its own, one client at a time,
 // and hands each to the window (SendMessage, so it is answered even while the window's
-// thread runs a dialog or a menu).
+// thread runs a dialog or a menu). A client that connects and says nothing, or stops
+// reading, is dropped after a few seconds; while the window works on a request (a tap
+// refreshes every slot) the client hears "busy" every second.
 class RequestServer {
  public:
   RequestServer() = default;
@@ -69,8 +106,11 @@ class RequestServer {
   RequestServer(const RequestServer&) = delete;
   RequestServer& operator=(const RequestServer&) = delete;
 
-  // The pipe exists when this returns true; false with the reason otherwise.
-  bool Start(const std::wstring& instance, HWND window, std::wstring* error);
+  // Creates the pipe, makes sure that it is the pipe's only instance (no other process
+  // made one first) and publishes this process in the claim's record. The pipe is taken
+  // when this returns true; false with the reason otherwise, and the record says that
+  // the screen takes no requests.
+  bool Start(const std::wstring& instance, HWND window, ScreenClaim* claim, std::wstring* error);
   // Ends the thread; answers what the thread sends to the window meanwhile, so it may
   // be called on the window's thread.
   void Stop();
@@ -79,8 +119,12 @@ class RequestServer {
   static DWORD WINAPI Serve(void* server);
   // One client: its request, the window's answer, until it hangs up.
   void ServeOne();
+  // Hands the request to the window on a thread of its own, telling the client "busy"
+  // each second until the window has answered.
+  void CallWindow(ScreenRequestCall* call, OVERLAPPED* overlapped);
 
   HWND window_ = nullptr;
+  ScreenClaim* claim_ = nullptr;
   HANDLE pipe_ = INVALID_HANDLE_VALUE;
   HANDLE stop_ = nullptr;   // manual-reset: Stop was called
   HANDLE done_ = nullptr;   // the pipe's overlapped operations
@@ -88,6 +132,8 @@ class RequestServer {
 };
 
 // Sends the request to the running screen of the instance and waits for its answer:
-// true when it accepted; else *error says why (its reason, or that it cannot be reached).
+// true when it accepted; else *error says why: its reason when it refused (*refused
+// set, where given), or that it cannot be reached, that the pipe is served by another
+// process than the screen, or that it fell silent.
 bool SendScreenRequest(const std::wstring& instance, const ScreenRequest& request,
-                       std::wstring* error);
+                       std::wstring* error, bool* refused = nullptr);

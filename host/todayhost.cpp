@@ -86,8 +86,10 @@ int AskRunningScreen(const std::wstring& instance, const HostOptions& options) {
   for (const auto& ask : asks) {
     if (ask.item.empty()) continue;
     std::wstring error;
-    if (!SendScreenRequest(instance, {ask.kind, ask.item}, &error)) {
-      Report(std::wstring(ask.option) + L": the running Today screen refused: " + error);
+    bool refused = false;
+    if (!SendScreenRequest(instance, {ask.kind, ask.item}, &error, &refused)) {
+      Report(std::wstring(ask.option) + (refused ? L": the running Today screen refused: " : L": ") +
+             error);
       return 1;
     }
   }
@@ -146,7 +148,7 @@ int ShowScreen(const HostOptions& options) {
   ShowWindow(screen->window(), SW_SHOWNORMAL);
   PaintNow(screen->window());
   RequestServer requests;
-  if (options.snapshotPath.empty() && !requests.Start(instance, screen->window(), &error))
+  if (options.snapshotPath.empty() && !requests.Start(instance, screen->window(), &claim, &error))
     Report(error + L"; later runs cannot ask this screen");
 
   if (!options.tapName.empty()) {
@@ -180,6 +182,8 @@ int ShowScreen(const HostOptions& options) {
     return written && !failed ? 0 : 1;
   }
 
+  // From here on nothing is reported: a console this run attached to may close.
+  DetachFromParentConsole();
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
     TranslateMessage(&msg);
@@ -192,13 +196,14 @@ int ShowScreen(const HostOptions& options) {
 int RegisterCommand(const HostOptions& options) {
   Registration registration;
   std::wstring error;
-  if (!RegisterItemDll(options.target, &registration, &error)) {
+  if (!RegisterItemDll(options.target, options.allUsers, &registration, &error)) {
     Report(error);
     return 1;
   }
   WriteStd(STD_OUTPUT_HANDLE, L"todayhost: registered item '" + registration.name + L"' (order " +
                                   std::to_wstring(registration.order) +
-                                  (registration.options ? L", with options" : L"") + L")\n");
+                                  (registration.options ? L", with options" : L"") +
+                                  (options.allUsers ? L", for all users" : L"") + L")\n");
   return 0;
 }
 
@@ -213,7 +218,10 @@ int UnregisterCommand(const HostOptions& options) {
 
 }  // namespace
 
+// A GUI-subsystem program (no console window of its own); its text reaches the console
+// it was started from, or wherever its standard handles are redirected.
 int wmain(int argc, wchar_t** argv) {
+  AttachToParentConsole();
   const std::vector<std::wstring> args(argv + 1, argv + argc);
   HostOptions options;
   std::wstring error;

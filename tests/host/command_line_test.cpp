@@ -16,7 +16,7 @@ std::wstring Joined(const std::vector<std::wstring>& args) {
 
 struct Accepted {
   std::vector<std::wstring> args;
-  HostOptions options;  // command, target, snapshot, tap, screen, options
+  HostOptions options;  // command, target, snapshot, tap, screen, options, all users
 };
 
 const Accepted kAccepted[] = {
@@ -28,6 +28,10 @@ const Accepted kAccepted[] = {
     {{L"--tap", L"日経 item"}, {HostCommand::Show, L"", L"", L"日経 item", {240, 320}, L""}},
     {{L"--register", L"C:\\a b\\x.dll"},
      {HostCommand::Register, L"C:\\a b\\x.dll", L"", L"", {240, 320}, L""}},
+    {{L"--register", L"x.dll", L"--all-users"},
+     {HostCommand::Register, L"x.dll", L"", L"", {240, 320}, L"", true}},
+    {{L"--all-users", L"--register", L"x.dll"},
+     {HostCommand::Register, L"x.dll", L"", L"", {240, 320}, L"", true}},
     {{L"--unregister", L"Tickerlet"},
      {HostCommand::Unregister, L"Tickerlet", L"", L"", {240, 320}, L""}},
     {{L"--list"}, {HostCommand::List, L"", L"", L"", {240, 320}, L""}},
@@ -54,6 +58,7 @@ TEST(HostCommandLineTest, AcceptsEveryOption) {
     EXPECT_EQ(options.screen.cx, c.options.screen.cx);
     EXPECT_EQ(options.screen.cy, c.options.screen.cy);
     EXPECT_EQ(options.optionsName, c.options.optionsName);
+    EXPECT_EQ(options.allUsers, c.options.allUsers);
   }
 }
 
@@ -81,6 +86,11 @@ const Rejected kRejected[] = {
     {{L"--unregister", L"x", L"--screen", L"10x10"}, L"apply only when showing"},
     {{L"--options"}, L"--options needs a value"},
     {{L"--list", L"--options", L"Tickerlet"}, L"apply only when showing"},
+    {{L"--all-users"}, L"--all-users goes only with --register"},
+    {{L"--unregister", L"Tickerlet", L"--all-users"}, L"--all-users goes only with --register"},
+    {{L"--list", L"--all-users"}, L"--all-users goes only with --register"},
+    {{L"--all-users", L"--tap", L"x"}, L"--all-users goes only with --register"},
+    {{L"--register", L"x.dll", L"--all-users", L"--all-users"}, L"twice"},
 };
 
 TEST(HostCommandLineTest, RejectsBadArgumentsWithAReason) {
@@ -96,7 +106,7 @@ TEST(HostCommandLineTest, RejectsBadArgumentsWithAReason) {
 TEST(HostCommandLineTest, UsageNamesEveryOption) {
   const std::wstring usage = UsageText();
   for (const wchar_t* option : {L"--screen", L"--tap", L"--options", L"--snapshot", L"--register",
-                                L"--unregister", L"--list", L"--help", L"--version",
+                                L"--all-users", L"--unregister", L"--list", L"--help", L"--version",
                                 L"TODAYHOST_INSTANCE"})
     EXPECT_NE(usage.find(option), std::wstring::npos)
         << testing::PrintToString(std::wstring(option));

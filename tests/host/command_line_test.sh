@@ -47,6 +47,7 @@ expect() {
 
 # A clean slate: no item entries, no reports of the test item.
 wine_run reg delete 'HKLM\Software\Microsoft\Today\Items' /f >/dev/null 2>&1
+wine_run reg delete 'HKCU\Software\Microsoft\Today\Items' /f >/dev/null 2>&1
 wine_run reg delete 'HKCU\Software\TodayHostTestItem' /f >/dev/null 2>&1
 printf 'not a program' >"$scratch/text.dll"
 
@@ -68,7 +69,42 @@ expect_lacks() {
   fi
 }
 
+# expect_streams NAME CODE OUT ERR COMMAND...: COMMAND exits CODE, its standard output
+# (a pipe) holds OUT and its standard error (a file) holds ERR; an empty OUT or ERR
+# means that nothing reaches that stream.
+expect_streams() {
+  local name=$1 code=$2 out_text=$3 err_text=$4 out rc ok=1 stream text
+  shift 4
+  out=$("$@" 2>"$scratch/stderr" | cat; exit "${PIPESTATUS[0]}")
+  rc=$?
+  [ $rc -eq "$code" ] || ok=
+  for stream in out err; do
+    if [ $stream = out ]; then text=$out_text; got=$out; else text=$err_text; got=$(cat "$scratch/stderr"); fi
+    if [ -z "$text" ]; then [ -z "$got" ] || ok=; else grep -qF -- "$text" <<<"$got" || ok=; fi
+  done
+  if [ -n "$ok" ]; then
+    echo "ok    $name"
+  else
+    echo "FAIL  $name: exit $rc (wanted $code); stdout (wanted '${out_text}'):"
+    sed 's/^/        /' <<<"$out"
+    echo "      stderr (wanted '${err_text}'):"
+    sed 's/^/        /' "$scratch/stderr"
+    failures=$((failures + 1))
+  fi
+}
+
 version=$(sed -n 's/^#define TICKERLET_VERSION "\(.*\)"$/\1/p' "$build/generated/version.h")
+# A GUI program (no console window of its own) whose text still reaches a pipe or file.
+if x86_64-w64-mingw32-objdump -p "$build/todayhost.exe" | grep -q '^Subsystem.*(Windows GUI)'; then
+  echo "ok    todayhost is a GUI-subsystem program"
+else
+  echo "FAIL  todayhost is not a GUI-subsystem program"
+  failures=$((failures + 1))
+fi
+expect_streams "help on stdout alone" 0 "--register DLL" "" host --help
+expect_streams "version on stdout alone" 0 "todayhost $version" "" host --version
+expect_streams "a usage error on stderr alone" 2 "" "Try 'todayhost --help'." host --bogus
+expect_streams "a failed command on stderr alone" 1 "" "no item entry named 'Nobody'" host --unregister Nobody
 expect "help" 0 "usage: todayhost" host --help
 expect "version" 0 "todayhost $version" host --version
 expect "unknown option" 2 "todayhost: unknown option --bogus" host --bogus
@@ -91,20 +127,38 @@ expect "register the plain item" 0 "registered item 'host_test_plain' (order 1)"
 expect "register the item again" 0 "registered item 'Host Test Item' (order 0, with options)" \
   host --register "$item"
 
-listed=$(host --list)
 wanted=$(printf 'Host Test Item\t%s\t1\t0\nhost_test_plain\t%s\t1\t1' "$(windows_path "$item")" \
   "$(windows_path "$plain")")
-if [ "$listed" = "$wanted" ]; then
-  echo "ok    list: both entries in order"
-else
-  echo "FAIL  list: got"; sed 's/^/        /' <<<"$listed"
-  echo "      wanted"; sed 's/^/        /' <<<"$wanted"
-  failures=$((failures + 1))
-fi
+# expect_list NAME: --list prints $wanted.
+expect_list() {
+  local listed
+  listed=$(host --list)
+  if [ "$listed" = "$wanted" ]; then
+    echo "ok    $1"
+  else
+    echo "FAIL  $1: got"; sed 's/^/        /' <<<"$listed"
+    echo "      wanted"; sed 's/^/        /' <<<"$wanted"
+    failures=$((failures + 1))
+  fi
+}
+expect_list "list: both entries in order"
 expect "the entry's values" 0 "Selectability    REG_DWORD    0x0" \
+  wine_run reg query 'HKCU\Software\Microsoft\Today\Items\Host Test Item'
+expect "the entry is the current user's alone" 1 "Unable to find" \
   wine_run reg query 'HKLM\Software\Microsoft\Today\Items\Host Test Item'
+# --all-users: the machine's entry too; the user's wins where both have the name.
+expect "register for all users" 0 "registered item 'host_test_plain' (order 1, for all users)" \
+  host --register "$plain" --all-users
+expect "the machine's entry" 0 "Selectability    REG_DWORD    0x0" \
+  wine_run reg query 'HKLM\Software\Microsoft\Today\Items\host_test_plain'
+wine_run reg add 'HKLM\Software\Microsoft\Today\Items\host_test_plain' /v Enabled /t REG_DWORD /d 0 /f >/dev/null 2>&1
+expect_list "list: the user's entry where both have the name"
 
 expect "unregister" 0 "" host --unregister host_test_plain
+expect "unregister: the user's entry gone" 1 "Unable to find" \
+  wine_run reg query 'HKCU\Software\Microsoft\Today\Items\host_test_plain'
+expect "unregister: the machine's entry gone" 1 "Unable to find" \
+  wine_run reg query 'HKLM\Software\Microsoft\Today\Items\host_test_plain'
 expect "unregister again" 1 "no item entry named 'host_test_plain'" host --unregister host_test_plain
 expect "list after unregister" 0 "Host Test Item" host --list
 
@@ -134,13 +188,17 @@ fi
 # One screen per prefix: while one runs, later runs ask it and exit. The screen runs
 # under an instance name of this test, as parallel tests that share a prefix would.
 export TODAYHOST_INSTANCE=command-line-test-$$
-wine_run "$build/todayhost.exe" >"$scratch/screen.log" 2>&1 &
+"$source_dir/cmake/wine-run" "$build/todayhost.exe" </dev/null >"$scratch/screen.log" 2>&1 &
 screen_pid=$!
-# Until it holds the instance; a --snapshot run meanwhile is its own short-lived screen.
-for _ in $(seq 100); do
-  host --snapshot "$scratch/probe.png" 2>&1 | grep -qF "runs in this prefix already" && break
-  sleep 0.1
-done
+# wait_for_screen: until the screen started holds the instance; a --snapshot run
+# meanwhile is its own short-lived screen.
+wait_for_screen() {
+  for _ in $(seq 100); do
+    host --snapshot "$scratch/probe.png" 2>&1 | grep -qF "runs in this prefix already" && break
+    sleep 0.1
+  done
+}
+wait_for_screen
 expect "a running screen takes a tap" 0 "" host --tap "Host Test Item"
 expect "the tap reached its item" 0 "Taps    REG_DWORD    0x2" \
   wine_run reg query 'HKCU\Software\TodayHostTestItem\Host Test Item' /v Taps
@@ -155,6 +213,36 @@ expect "a bad instance name" 2 "TODAYHOST_INSTANCE may hold only" env TODAYHOST_
   "$source_dir/cmake/wine-run" "$build/todayhost.exe" --tap x
 kill "$screen_pid" 2>/dev/null
 wait "$screen_pid" 2>/dev/null
+
+# The request channel against processes that are not the screen (tests/host/screen_peer):
+# one that takes the screen's place and never answers, one that squats on its pipe.
+# start_peer MODE: the peer in place, its process in $peer_pid.
+start_peer() {
+  rm -f "$scratch/peer.ready"
+  "$source_dir/cmake/wine-run" "$build/screen_peer.exe" "$1" "$TODAYHOST_INSTANCE" \
+    "$(windows_path "$scratch/peer.ready")" </dev/null &
+  peer_pid=$!
+  for _ in $(seq 100); do [ -e "$scratch/peer.ready" ] && break; sleep 0.1; done
+}
+export TODAYHOST_INSTANCE=command-line-peer-$$
+start_peer silent
+expect "a screen that never answers: given up, exit 1" 1 ") did not answer within 4 s" \
+  host --tap "Host Test Item"
+kill "$peer_pid" 2>/dev/null
+wait "$peer_pid" 2>/dev/null
+start_peer squat
+"$source_dir/cmake/wine-run" "$build/todayhost.exe" </dev/null >"$scratch/squatted.log" 2>&1 &
+screen_pid=$!
+wait_for_screen
+expect "a squatter on the pipe: the screen takes no requests" 1 "takes no requests" \
+  host --tap "Host Test Item"
+for _ in $(seq 50); do grep -qF "another process holds the pipe" "$scratch/squatted.log" && break; sleep 0.1; done
+expect "a squatter on the pipe: the screen says so" 0 \
+  "another process holds the pipe \\\\.\\pipe\\todayhost-screen-" cat "$scratch/squatted.log"
+expect "a squatter on the pipe: no tap made" 0 "Taps    REG_DWORD    0x2" \
+  wine_run reg query 'HKCU\Software\TodayHostTestItem\Host Test Item' /v Taps
+kill "$screen_pid" "$peer_pid" 2>/dev/null
+wait "$screen_pid" "$peer_pid" 2>/dev/null
 unset TODAYHOST_INSTANCE
 
 # png-compare on pictures of this screen.

@@ -9,14 +9,14 @@ std::wstring EntryPath(const std::wstring& name) {
 }
 
 void WriteEntry(const std::wstring& name, const std::wstring& dll, DWORD type, DWORD enabled,
-                DWORD order) {
+                DWORD order, HKEY root) {
   const std::wstring path = EntryPath(name);
-  WriteString(HKEY_LOCAL_MACHINE, path.c_str(), L"DLL", dll);
-  WriteDword(HKEY_LOCAL_MACHINE, path.c_str(), L"Type", type);
-  WriteDword(HKEY_LOCAL_MACHINE, path.c_str(), L"Enabled", enabled);
-  WriteDword(HKEY_LOCAL_MACHINE, path.c_str(), L"Options", 0);
-  WriteDword(HKEY_LOCAL_MACHINE, path.c_str(), L"Order", order);
-  WriteDword(HKEY_LOCAL_MACHINE, path.c_str(), L"Selectability", 0);
+  WriteString(root, path.c_str(), L"DLL", dll);
+  WriteDword(root, path.c_str(), L"Type", type);
+  WriteDword(root, path.c_str(), L"Enabled", enabled);
+  WriteDword(root, path.c_str(), L"Options", 0);
+  WriteDword(root, path.c_str(), L"Order", order);
+  WriteDword(root, path.c_str(), L"Selectability", 0);
 }
 
 DWORD ItemReport(const std::wstring& name, const wchar_t* value, DWORD missing) {

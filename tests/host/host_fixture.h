@@ -19,9 +19,10 @@ inline std::wstring NoEntryDll() { return BesideTest(L"host_test_noentry.dll"); 
 
 std::wstring EntryPath(const std::wstring& name);
 
-// Writes an item entry as an installer would, with the given values.
+// Writes an item entry as an installer would, with the given values (by default the
+// machine's, as on the device).
 void WriteEntry(const std::wstring& name, const std::wstring& dll, DWORD type, DWORD enabled,
-                DWORD order);
+                DWORD order, HKEY root = HKEY_LOCAL_MACHINE);
 
 // A DWORD that the test item wrote about the item of this name; `missing` if none.
 DWORD ItemReport(const std::wstring& name, const wchar_t* value, DWORD missing = 0xDEADBEEF);

@@ -15,8 +15,16 @@ endforeach()
 add_library(host_test_noentry SHARED tests/host/no_entry.cpp tests/host/no_entry.def)
 set_target_properties(host_test_noentry PROPERTIES PREFIX "")
 
+# Stands where the request channel expects the screen: a squatter on its pipe, or a
+# screen that never answers.
+add_executable(screen_peer tests/host/screen_peer.cpp)
+target_link_libraries(screen_peer PRIVATE todayhost_screen)
+target_link_options(screen_peer PRIVATE -municode)
+target_compile_options(screen_peer PRIVATE ${TICKERLET_WARNINGS})
+
 tickerlet_test(host_tests
   tests/host/command_line_test.cpp
+  tests/host/console_output_test.cpp
   tests/host/desktop_relaunch_test.cpp
   tests/host/host_fixture.cpp
   tests/host/image_test.cpp
@@ -25,7 +33,7 @@ tickerlet_test(host_tests
   tests/host/screen_instance_test.cpp
   tests/host/today_screen_test.cpp)
 target_link_libraries(host_tests PRIVATE todayhost_screen)
-add_dependencies(host_tests host_test_item host_test_plain host_test_noentry png-compare tickerlet)
+add_dependencies(host_tests host_test_item host_test_plain host_test_noentry png-compare todayhost screen_peer tickerlet)
 
 # Reads a snapshot and checks it against what the test item and the screen draw.
 add_executable(host_snapshot_check tests/host/snapshot_check.cpp)

@@ -1,5 +1,6 @@
 // Tests of the Today item entries: registering, unregistering, reading them back in Order.
-// --register writes exactly the installer's entry, Order grows, errors write nothing.
+// --register writes exactly the installer's entry, the current user's or the machine's;
+// Order grows over both, errors write nothing, the user's entry wins over the machine's.
 #include "item_registry.h"
 
 #include <gtest/gtest.h>
@@ -23,9 +24,10 @@ struct Value {
   std::string bytes;
 };
 
-Value Read(const std::wstring& entry, const wchar_t* name) {
+// A value of an entry, by default the current user's, where --register writes.
+Value Read(const std::wstring& entry, const wchar_t* name, HKEY root = HKEY_CURRENT_USER) {
   Value v{REG_NONE, {}};
-  ReadRaw(HKEY_LOCAL_MACHINE, EntryPath(entry).c_str(), name, &v.type, &v.bytes);
+  ReadRaw(root, EntryPath(entry).c_str(), name, &v.type, &v.bytes);
   return v;
 }
 
@@ -39,8 +41,8 @@ std::string StringBytes(const std::wstring& text) {
 }
 
 // The entry's value names, sorted, space-separated.
-std::wstring SortedValueNames(const std::wstring& entry) {
-  std::wstring names = ValueNames(HKEY_LOCAL_MACHINE, EntryPath(entry).c_str()) + L" ";
+std::wstring SortedValueNames(HKEY root, const std::wstring& entry) {
+  std::wstring names = ValueNames(root, EntryPath(entry).c_str()) + L" ";
   std::set<std::wstring> sorted;
   for (size_t start = 0, space; (space = names.find(L' ', start)) != std::wstring::npos;
        start = space + 1)
@@ -50,21 +52,31 @@ std::wstring SortedValueNames(const std::wstring& entry) {
   return joined;
 }
 
-Registration MustRegister(const std::wstring& dll) {
+Registration MustRegister(const std::wstring& dll, bool allUsers = false) {
   Registration r;
   std::wstring error;
-  EXPECT_TRUE(RegisterItemDll(dll, &r, &error)) << testing::PrintToString(error);
+  EXPECT_TRUE(RegisterItemDll(dll, allUsers, &r, &error)) << testing::PrintToString(error);
   return r;
 }
 
-TEST_F(ItemRegistryTest, RegisterWritesTheInstallersEntry) {
-  const Registration r = MustRegister(TestItemDll());
+// Where --register writes: the current user's entry, or with --all-users the machine's.
+struct Target {
+  bool allUsers;
+  HKEY root, other;
+};
+
+class RegisterTargetTest : public ItemRegistryTest, public testing::WithParamInterface<Target> {};
+
+TEST_P(RegisterTargetTest, RegisterWritesTheInstallersEntry) {
+  const Target t = GetParam();
+  const Registration r = MustRegister(TestItemDll(), t.allUsers);
   EXPECT_EQ(r.name, kTestItemName);
   EXPECT_EQ(r.order, 0u);
   EXPECT_TRUE(r.options);
 
-  EXPECT_EQ(KeyTree(HKEY_LOCAL_MACHINE, kItemsKeyPath), std::wstring(kTestItemName) + L"\n");
-  EXPECT_EQ(SortedValueNames(kTestItemName), L"DLL Enabled Options Order Selectability Type");
+  EXPECT_EQ(KeyTree(t.root, kItemsKeyPath), std::wstring(kTestItemName) + L"\n");
+  EXPECT_EQ(KeyTree(t.other, L"Software"), L"") << "nothing written to the other root";
+  EXPECT_EQ(SortedValueNames(t.root, kTestItemName), L"DLL Enabled Options Order Selectability Type");
   const struct {
     const wchar_t* name;
     DWORD type;
@@ -75,11 +87,33 @@ TEST_F(ItemRegistryTest, RegisterWritesTheInstallersEntry) {
       {L"Order", REG_DWORD, DwordBytes(0)},         {L"Selectability", REG_DWORD, DwordBytes(0)},
   };
   for (const auto& e : expected) {
-    const Value v = Read(kTestItemName, e.name);
+    const Value v = Read(kTestItemName, e.name, t.root);
     EXPECT_EQ(v.type, e.type) << testing::PrintToString(std::wstring(e.name));
     EXPECT_EQ(v.bytes, e.bytes) << testing::PrintToString(std::wstring(e.name));
   }
+  const std::vector<ItemEntry> entries = ReadItemEntries();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].perUser, !t.allUsers);
 }
+
+// Order counts the entries of both roots, whichever is written.
+TEST_P(RegisterTargetTest, OrderIsOnePastTheHighestOfBothRootsAndKeptOnRegisteringAgain) {
+  const Target t = GetParam();
+  WriteEntry(L"Owner", L"", 1, 1, 0, HKEY_LOCAL_MACHINE);
+  WriteEntry(L"Appointments", L"", 2, 0, 6, t.other);  // disabled entries count too
+  WriteEntry(L"Tasks", L"", 2, 1, 3, t.root);
+  EXPECT_EQ(MustRegister(TestItemDll(), t.allUsers).order, 7u);
+  EXPECT_EQ(MustRegister(PlainItemDll(), t.allUsers).order, 8u);
+  EXPECT_EQ(MustRegister(TestItemDll(), t.allUsers).order, 7u);
+  EXPECT_EQ(Read(kTestItemName, L"Order", t.root).bytes, DwordBytes(7));
+}
+
+INSTANTIATE_TEST_SUITE_P(Roots, RegisterTargetTest,
+                         testing::Values(Target{false, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE},
+                                         Target{true, HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}),
+                         [](const testing::TestParamInfo<Target>& param) {
+                           return param.param.allUsers ? "AllUsers" : "CurrentUser";
+                         });
 
 TEST_F(ItemRegistryTest, WithoutStringOneTheNameIsTheFileNameAndOptionsFollowOrdinal241) {
   const Registration r = MustRegister(PlainItemDll());
@@ -100,18 +134,9 @@ TEST_F(ItemRegistryTest, RelativePathsAreStoredInFull) {
   EXPECT_EQ(Read(kTestItemName, L"DLL").bytes, StringBytes(dll));
 }
 
-TEST_F(ItemRegistryTest, OrderIsOnePastTheHighestAndKeptOnRegisteringAgain) {
-  WriteEntry(L"Owner", L"", 1, 1, 0);
-  WriteEntry(L"Appointments", L"", 2, 0, 6);  // disabled entries count too
-  EXPECT_EQ(MustRegister(TestItemDll()).order, 7u);
-  EXPECT_EQ(MustRegister(PlainItemDll()).order, 8u);
-  EXPECT_EQ(MustRegister(TestItemDll()).order, 7u);
-  EXPECT_EQ(Read(kTestItemName, L"Order").bytes, DwordBytes(7));
-}
-
 TEST_F(ItemRegistryTest, EnablesAnEntryRegisteredAgain) {
   MustRegister(TestItemDll());
-  WriteDword(HKEY_LOCAL_MACHINE, EntryPath(kTestItemName).c_str(), L"Enabled", 0);
+  WriteDword(HKEY_CURRENT_USER, EntryPath(kTestItemName).c_str(), L"Enabled", 0);
   MustRegister(TestItemDll());
   EXPECT_EQ(Read(kTestItemName, L"Enabled").bytes, DwordBytes(1));
 }
@@ -137,29 +162,66 @@ TEST_F(ItemRegistryTest, RefusesWhatIsNoTodayItemAndWritesNothing) {
       {NoEntryDll(), L"ordinal 240"},
   };
   for (const auto& c : cases) {
-    Registration r;
-    std::wstring error;
-    EXPECT_FALSE(RegisterItemDll(c.dll, &r, &error)) << testing::PrintToString(c.dll);
-    EXPECT_NE(error.find(c.errorPart), std::wstring::npos)
-        << testing::PrintToString(c.dll) << " gave " << testing::PrintToString(error);
+    for (bool allUsers : {false, true}) {
+      Registration r;
+      std::wstring error;
+      EXPECT_FALSE(RegisterItemDll(c.dll, allUsers, &r, &error)) << testing::PrintToString(c.dll);
+      EXPECT_NE(error.find(c.errorPart), std::wstring::npos)
+          << testing::PrintToString(c.dll) << " gave " << testing::PrintToString(error);
+    }
   }
   DeleteFileW(text.c_str());
   EXPECT_EQ(KeyTree(HKEY_LOCAL_MACHINE, L"Software"), L"");
+  EXPECT_EQ(KeyTree(HKEY_CURRENT_USER, L"Software"), L"");
 }
 
 TEST_F(ItemRegistryTest, UnregisterDeletesOnlyThatEntry) {
   MustRegister(TestItemDll());
   MustRegister(PlainItemDll());
-  WriteDword(HKEY_LOCAL_MACHINE, (EntryPath(kTestItemName) + L"\\Sub").c_str(), L"x", 1);
+  WriteDword(HKEY_CURRENT_USER, (EntryPath(kTestItemName) + L"\\Sub").c_str(), L"x", 1);
   std::wstring error;
   EXPECT_TRUE(UnregisterItem(kTestItemName, &error)) << testing::PrintToString(error);
-  EXPECT_EQ(KeyTree(HKEY_LOCAL_MACHINE, kItemsKeyPath), std::wstring(kPlainItemName) + L"\n");
+  EXPECT_EQ(KeyTree(HKEY_CURRENT_USER, kItemsKeyPath), std::wstring(kPlainItemName) + L"\n");
 
   for (const wchar_t* name : {kTestItemName, L"Nobody", L"", L"host_test_plain\\..\\x"}) {
     EXPECT_FALSE(UnregisterItem(name, &error)) << testing::PrintToString(std::wstring(name));
     EXPECT_NE(error.find(L"no item entry"), std::wstring::npos) << testing::PrintToString(error);
   }
-  EXPECT_EQ(KeyTree(HKEY_LOCAL_MACHINE, kItemsKeyPath), std::wstring(kPlainItemName) + L"\n");
+  EXPECT_EQ(KeyTree(HKEY_CURRENT_USER, kItemsKeyPath), std::wstring(kPlainItemName) + L"\n");
+}
+
+TEST_F(ItemRegistryTest, UnregisterDeletesTheEntryWhereverItIs) {
+  const struct {
+    bool user, machine;
+  } cases[] = {{true, false}, {false, true}, {true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "user " << c.user << " machine " << c.machine);
+    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+      WriteEntry(L"Kept", L"K.dll", 4, 1, 0, root);
+      if (root == HKEY_CURRENT_USER ? c.user : c.machine) WriteEntry(L"Gone", L"G.dll", 4, 1, 1, root);
+    }
+    std::wstring error;
+    EXPECT_TRUE(UnregisterItem(L"gone", &error)) << testing::PrintToString(error);
+    EXPECT_EQ(KeyTree(HKEY_CURRENT_USER, kItemsKeyPath), L"Kept\n");
+    EXPECT_EQ(KeyTree(HKEY_LOCAL_MACHINE, kItemsKeyPath), L"Kept\n");
+    EXPECT_FALSE(UnregisterItem(L"Gone", &error)) << "gone from both";
+  }
+}
+
+TEST_F(ItemRegistryTest, TheUsersEntriesComeWithTheMachinesAndWinOnAName) {
+  WriteEntry(L"Machine", L"M.dll", 4, 1, 1, HKEY_LOCAL_MACHINE);
+  WriteEntry(L"Shared", L"machine.dll", 4, 1, 0, HKEY_LOCAL_MACHINE);
+  WriteEntry(L"shared", L"user.dll", 4, 0, 3, HKEY_CURRENT_USER);  // names compare without case
+  WriteEntry(L"User", L"U.dll", 4, 1, 2, HKEY_CURRENT_USER);
+  const std::vector<ItemEntry> entries = ReadItemEntries();
+  EXPECT_EQ(ListItemEntries(entries),
+            L"Machine\tM.dll\t1\t1\n"
+            L"User\tU.dll\t1\t2\n"
+            L"shared\tuser.dll\t0\t3\n");
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_FALSE(entries[0].perUser);
+  EXPECT_TRUE(entries[1].perUser);
+  EXPECT_TRUE(entries[2].perUser);
 }
 
 TEST_F(ItemRegistryTest, EntriesReadBackInOrderThenByName) {

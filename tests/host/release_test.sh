@@ -69,9 +69,11 @@ grep -q "^Tickerlet $version for desktop Windows" "$files/README.txt" || fail "R
 grep -q '@VERSION@' "$files/README.txt" && fail "README.txt keeps a @VERSION@"
 # The commands it tells the user are the ones this test runs.
 for command in 'todayhost.exe --register C:\Tickerlet\tickerlet.dll' 'reg import sample-settings.reg' \
-  'todayhost.exe --options Tickerlet' 'todayhost.exe --unregister Tickerlet' 'tickerlet-recipe'; do
-  grep -qF "$command" "$files/README.txt" || fail "README.txt does not say \"$command\""
+  'todayhost.exe --options Tickerlet' 'todayhost.exe --unregister Tickerlet' 'tickerlet-recipe' '--all-users'; do
+  grep -qF -- "$command" "$files/README.txt" || fail "README.txt does not say \"$command\""
 done
+grep -qi 'Command Prompt as administrator' "$files/README.txt" &&
+  fail "README.txt still asks for an administrator's Command Prompt for a step"
 
 # 3. The proxy, and every Wine step in the fresh prefix under one Xvfb.
 proxy_port=$("$source_dir/server/run-in-background" --server "$quote_server" "$scratch/quotes" --minute $minute) ||
@@ -88,6 +90,7 @@ step register_and_import todayhost.exe "$RELEASE_FILES/tickerlet.dll" "$RELEASE_
 step use_proxy "$RELEASE_PROXY"
 step wine todayhost.exe --tap Tickerlet --snapshot "$(winepath -w "$RELEASE_SCRATCH/after-tap.png")"
 wine todayhost.exe --list </dev/null >"$RELEASE_SCRATCH/items.txt" 2>/dev/null
+wine reg query 'HKCU\Software\Microsoft\Today\Items\Tickerlet' </dev/null >"$RELEASE_SCRATCH/user-entry.txt" 2>&1
 wine reg query 'HKCU\Software\Morvek\Tickerlet' </dev/null >"$RELEASE_SCRATCH/settings.txt" 2>/dev/null
 wineserver -k
 exit 0
@@ -98,6 +101,8 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c "$wine_steps" </dev/null || { ech
 dll="Z:${files//\//\\}\\tickerlet.dll"  # the unpacked DLL as Wine's drive Z: names it
 [ "$(tr -d '\r' <"$scratch/items.txt" | awk -F'\t' '$1 == "Tickerlet" { print $2 }')" = "$dll" ] ||
   fail "the item entry does not name the zip's DLL $dll: $(cat "$scratch/items.txt")"
+grep -qF "$dll" "$scratch/user-entry.txt" ||
+  fail "the item entry is not the current user's: $(cat "$scratch/user-entry.txt")"
 stored() { tr -d '\r' <"$scratch/settings.txt" | sed -n "s/^    $1    REG_SZ    //p"; }
 json_text() { sed -n "s/.*\"$1\":\"\([^\"]*\)\".*/\1/p"; }
 sample=$(tr -d '\r' <"$files/sample-settings.reg")

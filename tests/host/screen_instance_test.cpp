@@ -1,12 +1,17 @@
-// Tests of one Today screen per prefix: the claim on an instance, the names that keep
-// instances apart, and requests of later runs carried over the pipe to a screen in this
-// process (the test's own instance, so that parallel tests do not meet).
+// Tests of one Today screen per user and session: the claim on an instance, the names that
+// keep instances apart, and requests of later runs carried over the pipe to a screen in
+// this process (the test's own instance, so that parallel tests do not meet); and the
+// channel against a squatter on the pipe, a client that never writes and a server that
+// never answers.
 #include "screen_instance.h"
 
+#include <aclapi.h>
 #include <gtest/gtest.h>
+#include <sddl.h>
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "host/host_fixture.h"
 #include "support/registry_scope.h"
@@ -40,6 +45,29 @@ void WhilePumping(const std::function<void()>& work) {
   CloseHandle(other);
 }
 
+// A kernel object's owner and DACL as SDDL text; "" when they cannot be read.
+std::wstring SecurityText(HANDLE object) {
+  const SECURITY_INFORMATION parts = OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetSecurityInfo(object, SE_KERNEL_OBJECT, parts, nullptr, nullptr, nullptr, nullptr,
+                      &descriptor) != ERROR_SUCCESS)
+    return L"";
+  LPWSTR text = nullptr;
+  std::wstring result;
+  if (ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1, parts, &text,
+                                                           nullptr)) {
+    result = text;
+    LocalFree(text);
+  }
+  LocalFree(descriptor);
+  return result;
+}
+
+// What the screen's objects carry: owned by the user, all access for the user alone.
+std::wstring UserOnlyText() {
+  return L"O:" + CurrentUserSid() + L"D:P(A;;GA;;;" + CurrentUserSid() + L")";
+}
+
 TEST(ScreenInstanceTest, OneClaimPerInstanceWhileItLasts) {
   const std::wstring a = OwnInstance(L"a"), b = OwnInstance(L"b");
   EXPECT_FALSE(ScreenRuns(a));
@@ -54,6 +82,47 @@ TEST(ScreenInstanceTest, OneClaimPerInstanceWhileItLasts) {
   }
   EXPECT_FALSE(ScreenRuns(a)) << "released with the claim";
   EXPECT_FALSE(ScreenRuns(b));
+}
+
+// The pipe's name is machine-wide on Windows: it carries the session and the user, as the
+// mutex's and the record's carry the user (they are per session already).
+TEST(ScreenInstanceTest, NamesCarryTheSessionAndTheUser) {
+  const std::wstring& sid = CurrentUserSid();
+  ASSERT_EQ(sid.rfind(L"S-1-", 0), 0u) << testing::PrintToString(sid);
+  DWORD session = 0xFFFF;
+  ASSERT_TRUE(ProcessIdToSessionId(GetCurrentProcessId(), &session));
+  EXPECT_EQ(RequestPipeName(L"x"),
+            L"\\\\.\\pipe\\todayhost-screen-" + std::to_wstring(session) + L"-" + sid + L"-x");
+  EXPECT_EQ(ScreenMutexName(L"x"), L"todayhost-screen-" + sid + L"-x");
+  EXPECT_EQ(ServerRecordName(L"x"), L"todayhost-screen-" + sid + L"-x-server");
+}
+
+// The mutex and the record admit the current user alone.
+TEST(ScreenInstanceTest, TheClaimsObjectsAreTheUsersAlone) {
+  const std::wstring instance = OwnInstance(L"acl");
+  ScreenClaim claim;
+  ASSERT_TRUE(claim.Claim(instance));
+  for (const std::wstring& name : {ScreenMutexName(instance), ServerRecordName(instance)}) {
+    HANDLE object = name == ScreenMutexName(instance)
+                        ? OpenMutexW(READ_CONTROL, FALSE, name.c_str())
+                        : OpenFileMappingW(READ_CONTROL, FALSE, name.c_str());
+    ASSERT_TRUE(object) << testing::PrintToString(name);
+    EXPECT_EQ(SecurityText(object), UserOnlyText()) << testing::PrintToString(name);
+    CloseHandle(object);
+  }
+}
+
+// A record made by someone else before the screen claims the instance: the claim fails.
+TEST(ScreenInstanceTest, ARecordMadeFirstByAnotherKeepsTheClaimFromBeingMade) {
+  const std::wstring instance = OwnInstance(L"record");
+  HANDLE squatted = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 8,
+                                       ServerRecordName(instance).c_str());
+  ASSERT_TRUE(squatted);
+  ScreenClaim claim;
+  EXPECT_FALSE(claim.Claim(instance));
+  EXPECT_FALSE(ScreenRuns(instance)) << "the mutex is let go again";
+  CloseHandle(squatted);
+  EXPECT_TRUE(claim.Claim(instance));
 }
 
 TEST(ScreenInstanceTest, TheInstanceComesFromTheEnvironment) {
@@ -87,8 +156,8 @@ TEST(ScreenInstanceTest, TheInstanceComesFromTheEnvironment) {
 }
 
 // A screen with the test item "Item" (no options dialog) and the plug-in (with one),
-// taking requests on its own instance.
-class ScreenRequestTest : public testing::Test {
+// holding its own instance; ScreenRequestTest starts its request server.
+class ScreenTest : public testing::Test {
  protected:
   void SetUp() override {
     WriteEntry(L"Item", TestItemDll(), 4, 1, 0);
@@ -96,8 +165,6 @@ class ScreenRequestTest : public testing::Test {
     screen_ = std::make_unique<TodayScreen>(SIZE{240, 320});
     ASSERT_TRUE(screen_->Create(false));
     ASSERT_TRUE(screen_->Start(ReadItemEntries()).empty());
-    std::wstring error;
-    ASSERT_TRUE(server_.Start(instance_, screen_->window(), &error)) << testing::PrintToString(error);
     ASSERT_TRUE(claim_.Claim(instance_));
   }
   void TearDown() override { server_.Stop(); }
@@ -115,6 +182,16 @@ class ScreenRequestTest : public testing::Test {
   std::unique_ptr<TodayScreen> screen_;
   ScreenClaim claim_;
   RequestServer server_;
+};
+
+class ScreenRequestTest : public ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    std::wstring error;
+    ASSERT_TRUE(server_.Start(instance_, screen_->window(), &claim_, &error))
+        << testing::PrintToString(error);
+  }
 };
 
 TEST_F(ScreenRequestTest, TapsAreMadeAndUnknownItemsRefused) {
@@ -182,10 +259,152 @@ TEST_F(ScreenRequestTest, AClosedScreenRefusesAndAStoppedServerIsGone) {
   DestroyWindow(screen_->window());
   EXPECT_NE(Ask(RequestKind::Tap, L"Item").find(L"closing"), std::wstring::npos);
   server_.Stop();
+  EXPECT_NE(Ask(RequestKind::Tap, L"Item").find(L"takes no requests"), std::wstring::npos)
+      << "the record says so once the server stops";
   claim_.Release();
   EXPECT_FALSE(ScreenRuns(instance_));
   std::wstring error;
   EXPECT_FALSE(SendScreenRequest(instance_, {RequestKind::Tap, L"Item"}, &error));
+}
+
+// The pipe, as a client sees it, admits the current user alone, as the claim's objects.
+TEST_F(ScreenRequestTest, ThePipeIsTheUsersAlone) {
+  HANDLE client = CreateFileW(RequestPipeName(instance_).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(client, INVALID_HANDLE_VALUE) << GetLastError();
+  EXPECT_EQ(SecurityText(client), UserOnlyText());
+  CloseHandle(client);
+}
+
+// Clients that connect and never write hold the only pipe instance for a few seconds at
+// most: a request after them is still answered within the client's reach time.
+TEST_F(ScreenRequestTest, ClientsThatNeverWriteDoNotStopTheScreenServingOthers) {
+  HANDLE silent[2];
+  for (HANDLE& client : silent) {
+    client = CreateFileW(RequestPipeName(instance_).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                         nullptr, OPEN_EXISTING, 0, nullptr);
+    if (client == INVALID_HANDLE_VALUE && GetLastError() == ERROR_PIPE_BUSY) {
+      WaitNamedPipeW(RequestPipeName(instance_).c_str(), 5000);
+      client = CreateFileW(RequestPipeName(instance_).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                           nullptr, OPEN_EXISTING, 0, nullptr);
+    }
+    ASSERT_NE(client, INVALID_HANDLE_VALUE) << GetLastError();
+  }
+  EXPECT_EQ(Ask(RequestKind::Tap, L"Item"), L"");
+  EXPECT_EQ(ItemReport(L"Item", L"Taps"), 1u);
+  for (HANDLE client : silent) CloseHandle(client);
+}
+
+// A window that works on a request for longer than the client's silence limit (as a tap
+// that refreshes every slot does): the server's "busy" keeps the client waiting.
+TEST_F(ScreenRequestTest, AScreenThatWorksLongKeepsItsClientWaiting) {
+  WNDPROC original = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(screen_->window(), GWLP_WNDPROC));
+  static WNDPROC forward;
+  forward = original;
+  SetWindowLongPtrW(screen_->window(), GWLP_WNDPROC,
+                    reinterpret_cast<LONG_PTR>(+[](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+                      if (m == kScreenRequestMessage) Sleep(5500);
+                      return CallWindowProcW(forward, w, m, wp, lp);
+                    }));
+  EXPECT_EQ(Ask(RequestKind::Tap, L"Item"), L"");
+  EXPECT_EQ(ItemReport(L"Item", L"Taps"), 1u);
+  SetWindowLongPtrW(screen_->window(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
+}
+
+// A screen_peer process in one of its parts, ended with the test.
+class Peer {
+ public:
+  Peer(const wchar_t* mode, const std::wstring& instance) {
+    wchar_t folder[MAX_PATH];
+    GetTempPathW(MAX_PATH, folder);
+    ready_ = std::wstring(folder) + L"screen-peer-" + std::to_wstring(GetCurrentProcessId()) +
+             L"-" + instance + L".ready";
+    DeleteFileW(ready_.c_str());
+    std::wstring line = L"\"" + BesideTest(L"screen_peer.exe") + L"\" " + mode + L" " + instance +
+                        L" \"" + ready_ + L"\"";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
+      return;
+    CloseHandle(process.hThread);
+    process_ = process.hProcess;
+    id_ = process.dwProcessId;
+    for (int i = 0; i < 1000 && GetFileAttributesW(ready_.c_str()) == INVALID_FILE_ATTRIBUTES &&
+                    WaitForSingleObject(process_, 10) == WAIT_TIMEOUT;
+         ++i) {
+    }
+  }
+  ~Peer() {
+    if (process_) {
+      TerminateProcess(process_, 0);
+      WaitForSingleObject(process_, 5000);
+      CloseHandle(process_);
+    }
+    DeleteFileW(ready_.c_str());
+  }
+  bool ready() const { return GetFileAttributesW(ready_.c_str()) != INVALID_FILE_ATTRIBUTES; }
+  DWORD id() const { return id_; }
+
+ private:
+  std::wstring ready_;
+  HANDLE process_ = nullptr;
+  DWORD id_ = 0;
+};
+
+class ScreenChannelTest : public ScreenTest {};
+
+// Another process made the pipe first and answers "ok" to everything: the screen notices
+// and says it takes no requests; a client that finds the record naming the screen still
+// will not talk to the squatter, and no tap is made.
+TEST_F(ScreenChannelTest, ASquatterOnThePipeIsNoticedAndRefused) {
+  Peer squatter(L"squat", instance_);
+  ASSERT_TRUE(squatter.ready());
+  std::wstring error;
+  EXPECT_FALSE(server_.Start(instance_, screen_->window(), &claim_, &error));
+  EXPECT_NE(error.find(L"another process holds the pipe " + RequestPipeName(instance_)),
+            std::wstring::npos)
+      << testing::PrintToString(error);
+  EXPECT_NE(Ask(RequestKind::Tap, L"Item").find(L"takes no requests"), std::wstring::npos);
+
+  claim_.PublishServer(GetCurrentProcessId());  // as if this screen served the pipe
+  const std::wstring refusal = Ask(RequestKind::Tap, L"Item");
+  EXPECT_NE(refusal.find(L"served by process " + std::to_wstring(squatter.id()) +
+                         L", not by the running Today screen (process " +
+                         std::to_wstring(GetCurrentProcessId()) + L")"),
+            std::wstring::npos)
+      << testing::PrintToString(refusal);
+  EXPECT_EQ(ItemReport(L"Item", L"Taps"), 0xDEADBEEFu);
+}
+
+// The screen's process takes the pipe and says nothing: the client gives up after a few
+// seconds, with its reason, rather than hanging.
+TEST_F(ScreenChannelTest, AServerThatNeverAnswersIsGivenUp) {
+  HANDLE pipe = CreateNamedPipeW(RequestPipeName(instance_).c_str(), PIPE_ACCESS_DUPLEX,
+                                 PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1, 1024,
+                                 1024, 0, nullptr);
+  ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+  claim_.PublishServer(GetCurrentProcessId());
+  struct Result {
+    std::wstring instance, error;
+    bool accepted = true;
+  } result{instance_, L"", true};
+  HANDLE client = CreateThread(
+      nullptr, 0,
+      [](void* r) -> DWORD {
+        auto* out = static_cast<Result*>(r);
+        out->accepted = SendScreenRequest(out->instance, {RequestKind::Tap, L"Item"}, &out->error);
+        return 0;
+      },
+      &result, 0, nullptr);
+  ASSERT_TRUE(client);
+  EXPECT_EQ(WaitForSingleObject(client, 30000), WAIT_OBJECT_0) << "the client gave up";
+  CloseHandle(client);
+  EXPECT_FALSE(result.accepted);
+  EXPECT_NE(result.error.find(L"did not answer within"), std::wstring::npos)
+      << testing::PrintToString(result.error);
+  CloseHandle(pipe);
 }
 
 }  // namespace

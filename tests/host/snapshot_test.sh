@@ -45,6 +45,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # A clean slate of item entries and test item reports.
 wine reg delete 'HKLM\Software\Microsoft\Today\Items' /f </dev/null >/dev/null 2>&1
+wine reg delete 'HKCU\Software\Microsoft\Today\Items' /f </dev/null >/dev/null 2>&1
 wine reg delete 'HKCU\Software\TodayHostTestItem' /f </dev/null >/dev/null 2>&1
 
 wine "$build/todayhost.exe" --register "$build/host_test_item.dll" </dev/null || fail "--register"
@@ -73,6 +74,7 @@ fi
 # The real plug-in's grid, from a stored configuration and stored quotes (no tap, so no
 # network): the sample configuration of scripts/run, at its 240-pixel screen.
 wine reg delete 'HKLM\Software\Microsoft\Today\Items' /f </dev/null >/dev/null 2>&1
+wine reg delete 'HKCU\Software\Microsoft\Today\Items' /f </dev/null >/dev/null 2>&1
 wine reg delete 'HKCU\Software\Morvek\Tickerlet' /f </dev/null >/dev/null 2>&1
 register_and_import "$build/todayhost.exe" "$build/tickerlet.dll" "$source_dir/scripts/sample-settings.reg" \
   "$source_dir/tests/host/golden/grid-quotes.reg" || fail "registering tickerlet.dll with the sample and its quotes"
@@ -86,6 +88,7 @@ else
     status=1
 fi
 wine reg delete 'HKLM\Software\Microsoft\Today\Items' /f </dev/null >/dev/null 2>&1
+wine reg delete 'HKCU\Software\Microsoft\Today\Items' /f </dev/null >/dev/null 2>&1
 
 # The item's height on a device's 240-pixel screen: its test case once more, in a
 # virtual desktop of that size (the null driver has no such mode).
