@@ -54,6 +54,14 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   # pages they were written for (scripts/fuzz is the real run).
   file(GLOB fuzz_seeds CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/fuzz/corpus/*)
   add_test(NAME scanner_fuzz_seeds COMMAND scanner_fuzz ${fuzz_seeds})
+
+  # Stored source overrides of every shape through LoadSourceRow, built the same way.
+  add_executable(override_fuzz fuzz/override_fuzz.cpp ${TICKERLET_CORE_SOURCES})
+  target_include_directories(override_fuzz PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  target_compile_options(override_fuzz PRIVATE ${TICKERLET_SANITIZE} -fsanitize=fuzzer)
+  target_link_options(override_fuzz PRIVATE ${TICKERLET_SANITIZE} -fsanitize=fuzzer)
+  file(GLOB override_seeds CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/fuzz/override-corpus/*)
+  add_test(NAME override_fuzz_seeds COMMAND override_fuzz ${override_seeds})
 endif()
 
 add_subdirectory(server)  # quote-server: the stand-in quote sites, and its tests
