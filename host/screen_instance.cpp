@@ -422,8 +422,8 @@ void RequestServer::ServeOne() {
     } else {
       CallWindow(&call, &overlapped);
     }
-    std::wstring answer =
-        call.accepted ? std::wstring(kAccepted) : std::wstring(kRefused) + L"\t" + call.reason;
+    std::wstring answer = call.accepted ? std::wstring(kAccepted) + (call.report.empty() ? L"" : L"\t" + call.report)
+                                        : std::wstring(kRefused) + L"\t" + call.reason;
     if (answer.size() > kMessageChars) answer.resize(kMessageChars);
     Finish(pipe_, &overlapped, WriteFile(pipe_, answer.data(), ByteCount(answer), nullptr, fresh()),
            stop_, kClientMs, &bytes);
@@ -490,8 +490,9 @@ HANDLE OpenScreenPipe(const std::wstring& instance, DWORD* serverId, bool* later
 }  // namespace
 
 bool SendScreenRequest(const std::wstring& instance, const ScreenRequest& request,
-                       std::wstring* error, bool* refused) {
+                       std::wstring* error, bool* refused, std::wstring* report) {
   if (refused) *refused = false;
+  if (report) report->clear();
   const DWORD started = GetTickCount();
   HANDLE pipe = INVALID_HANDLE_VALUE;
   DWORD server = 0;
@@ -536,8 +537,11 @@ bool SendScreenRequest(const std::wstring& instance, const ScreenRequest& reques
                  : L"the running Today screen did not answer (" + ErrorText(failure) + L")";
     return false;
   }
-  if (answer == kAccepted) return true;
   const size_t tab = answer.find(L'\t');
+  if (answer.substr(0, tab) == kAccepted) {
+    if (report) *report = tab == std::wstring::npos ? L"" : answer.substr(tab + 1);
+    return true;
+  }
   const bool reasoned = tab != std::wstring::npos && answer.substr(0, tab) == kRefused;
   if (refused) *refused = reasoned;
   *error = reasoned ? answer.substr(tab + 1)

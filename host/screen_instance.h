@@ -92,6 +92,7 @@ struct ScreenRequestCall {
   ScreenRequest request;
   bool accepted = false;
   std::wstring reason = L"the Today screen is closing";  // why it was refused
+  std::wstring report;  // accepted: what the screen says of it ("NAME: 3 of 10 renewed, ..."), or ""
 };
 
 // Takes requests on the instance's pipe, on a thread of its own, one client at a time,
@@ -135,5 +136,6 @@ class RequestServer {
 // true when it accepted; else *error says why: its reason when it refused (*refused
 // set, where given), or that it cannot be reached, that the pipe is served by another
 // process than the screen, or that it fell silent.
+// When it accepted with a report, *report holds it (else it is emptied), where given.
 bool SendScreenRequest(const std::wstring& instance, const ScreenRequest& request,
-                       std::wstring* error, bool* refused = nullptr);
+                       std::wstring* error, bool* refused = nullptr, std::wstring* report = nullptr);

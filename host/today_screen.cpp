@@ -253,7 +253,7 @@ bool TodayScreen::RunOptions(const std::wstring& name, std::wstring* error) {
 void TodayScreen::OnRequest(ScreenRequestCall* call) {
   const std::wstring& name = call->request.item;
   if (call->request.kind == RequestKind::Tap) {
-    call->accepted = Tap(name);
+    call->accepted = Tap(name, &call->report);
     if (!call->accepted) {
       call->reason = L"no item named '" + name + L"' is on the screen";
       return;
@@ -314,7 +314,7 @@ const HostedItem* TodayScreen::FindItem(const std::wstring& name) const {
   return nullptr;
 }
 
-bool TodayScreen::Tap(const std::wstring& name) {
+bool TodayScreen::Tap(const std::wstring& name, std::wstring* report) {
   const HostedItem* item = FindItem(name);
   if (!item) return false;
   RECT client;
@@ -322,6 +322,16 @@ bool TodayScreen::Tap(const std::wstring& name) {
   const LPARAM centre = MAKELPARAM(client.right / 2, client.bottom / 2);
   SendMessageW(item->window, WM_LBUTTONDOWN, MK_LBUTTON, centre);
   SendMessageW(item->window, WM_LBUTTONUP, 0, centre);
+  if (report) {
+    // An item that knows the message answers (renewed, tried); any other returns 0.
+    static const UINT message = RegisterWindowMessageW(kRefreshReportMessageName);
+    const LRESULT answer = message ? SendMessageW(item->window, message, 0, 0) : 0;
+    const unsigned renewed = LOWORD(answer), tried = HIWORD(answer);
+    report->clear();
+    if (tried > 0 && renewed <= tried)
+      *report = name + L": " + std::to_wstring(renewed) + L" of " + std::to_wstring(tried) + L" renewed, " +
+                std::to_wstring(tried - renewed) + L" kept their texts";
+  }
   return true;
 }
 

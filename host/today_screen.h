@@ -69,8 +69,10 @@ class TodayScreen {
   const HostedItem* FindItem(const std::wstring& name) const;
 
   // A stylus tap at the centre of the named item's window: button down and up, sent,
-  // so the item has handled both on return. False when no such item is loaded.
-  bool Tap(const std::wstring& name);
+  // so the item has handled both on return. False when no such item is loaded. With
+  // report, what the item says of its refresh, when it answers the report message:
+  // "NAME: 3 of 10 renewed, 7 kept their texts"; empty otherwise.
+  bool Tap(const std::wstring& name, std::wstring* report = nullptr);
 
   // Runs the named item's options dialog as the device's Settings, Today, Items,
   // Options does: template 500 of the item's DLL with its ordinal 241 as the dialog

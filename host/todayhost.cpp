@@ -85,13 +85,14 @@ int AskRunningScreen(const std::wstring& instance, const HostOptions& options) {
               {options.optionsName, RequestKind::Options, L"--options"}};
   for (const auto& ask : asks) {
     if (ask.item.empty()) continue;
-    std::wstring error;
+    std::wstring error, report;
     bool refused = false;
-    if (!SendScreenRequest(instance, {ask.kind, ask.item}, &error, &refused)) {
+    if (!SendScreenRequest(instance, {ask.kind, ask.item}, &error, &refused, &report)) {
       Report(std::wstring(ask.option) + (refused ? L": the running Today screen refused: " : L": ") +
              error);
       return 1;
     }
+    if (!report.empty()) WriteStd(STD_OUTPUT_HANDLE, L"todayhost: tap " + report + L"\n");
   }
   return 0;
 }
@@ -152,9 +153,12 @@ int ShowScreen(const HostOptions& options) {
     Report(error + L"; later runs cannot ask this screen");
 
   if (!options.tapName.empty()) {
-    if (!screen->Tap(options.tapName)) {
+    std::wstring report;
+    if (!screen->Tap(options.tapName, &report)) {
       Report(L"--tap: no item named '" + options.tapName + L"' is on the screen");
       failed = true;
+    } else if (!report.empty()) {
+      WriteStd(STD_OUTPUT_HANDLE, L"todayhost: tap " + report + L"\n");
     }
     PumpMessages();
     screen->Poll();

@@ -219,17 +219,10 @@ OverrideCheck LoadSourceRow(int32_t row, const StoredValue (&stored)[kOverridePi
   }
   inUseText.value.length = 0;
   inUseText.change.length = 0;
-  // The built-in recipe first; the stock rows keep the cap that the last refresh set.
-  QuoteSource builtIn;
-  CopyBuiltInRow(row, builtIn);
-  for (int i = 0; i < kLongTextCapacity; ++i) inUse.url[i] = builtIn.url[i];
-  inUse.scanKind = builtIn.scanKind;
-  inUse.anchorOrdinal = builtIn.anchorOrdinal;
-  inUse.valueCellOrdinal = builtIn.valueCellOrdinal;
-  inUse.valueTagEndOrdinal = builtIn.valueTagEndOrdinal;
-  inUse.changeCellOrdinal = builtIn.changeCellOrdinal;
-  inUse.changeTagEndOrdinal = builtIn.changeTagEndOrdinal;
-  if (RowClassOf(row) != RowClass::Stock) inUse.digitCap = builtIn.digitCap;
+  // The built-in row first, whole; the stock rows keep the cap that the last refresh set.
+  const int32_t cap = inUse.digitCap;
+  CopyBuiltInRow(row, inUse);
+  if (RowClassOf(row) == RowClass::Stock) inUse.digitCap = cap;
 
   Override o{};
   for (int piece = 0; piece < kOverridePieceCount; ++piece) {

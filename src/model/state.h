@@ -161,6 +161,7 @@ struct PluginState {
   // painting draws such a slot's value and change gray. False at load: nothing tried yet.
   bool slotStale[kSlotCapacity];
   uint8_t unrenewed;  // the current attempt: numbers sought and not yet cut (1 value, 2 change)
+  uint32_t refreshReportMessage;  // the registered "TodayItemRefreshReport", 0 until registered
 };
 
 extern PluginState g;

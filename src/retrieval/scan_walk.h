@@ -330,7 +330,8 @@ uint32_t SeekText(TextCut& t, const TextAnchorRecipe& a, const unsigned char* p,
     t.carryLength = static_cast<int32_t>(want);
   } else {
     const uint32_t keep = carried + n > want ? want - n : carried;
-    std::memmove(t.carry, t.carry + (carried - keep), keep);
+    // Forward, byte by byte: the bytes kept move down within the carry.
+    for (uint32_t i = 0; i < keep; ++i) t.carry[i] = t.carry[carried - keep + i];
     std::memcpy(t.carry + keep, p, n);
     t.carryLength = static_cast<int32_t>(keep + n);
   }

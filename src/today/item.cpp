@@ -8,6 +8,17 @@
 
 namespace {
 
+// The slots that show a quote, and of them those that the last refresh renewed.
+LRESULT RefreshReport() {
+  int32_t tried = 0, renewed = 0;
+  for (int slot = 0; slot < g.slotCount; ++slot) {
+    if (RowClassOf(g.sourceIndex[slot]) == RowClass::None) continue;
+    ++tried;
+    renewed += !g.slotStale[slot];
+  }
+  return MAKELRESULT(renewed, tried);
+}
+
 // The first height query after the window's creation reports the height and starts the
 // timer; every later one answers that nothing changed.
 LRESULT OnQueryRefreshCache(HWND window, TODAYLISTITEM* item) {
@@ -35,6 +46,7 @@ bool RegisterItemClass() {
   wc.hInstance = Module();
   wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
   wc.lpszClassName = ProductName();
+  g.refreshReportMessage = RegisterWindowMessageW(kRefreshReportMessageName);
   return RegisterClassW(&wc) != 0;
 }
 
@@ -71,6 +83,7 @@ LRESULT CALLBACK ItemWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_TODAYCUSTOM_QUERYREFRESHCACHE:
       return OnQueryRefreshCache(window, reinterpret_cast<TODAYLISTITEM*>(wParam));
     default:
+      if (message == g.refreshReportMessage && message != 0) return RefreshReport();
       return DefWindowProcW(window, message, wParam, lParam);
   }
 }

@@ -13,6 +13,9 @@ constexpr UINT WM_TODAYCUSTOM_QUERYREFRESHCACHE = WM_USER + 243;  // 1267
 
 // Item window to the host (its parent).
 constexpr UINT TODAYM_GETCOLOR = WM_USER + 100;       // 1124
+// Registered by name: asked of an item after a refresh, it answers MAKELRESULT(renewed,
+// tried) over what it shows (0: no report). Our desktop host's, not the device's.
+constexpr wchar_t kRefreshReportMessageName[] = L"TodayItemRefreshReport";
 constexpr UINT TODAYM_DRAWWATERMARK = WM_USER + 101;  // 1125
 constexpr WPARAM TODAYCOLOR_TEXT = 0x10000004;
 

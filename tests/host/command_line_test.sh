@@ -199,7 +199,9 @@ wait_for_screen() {
   done
 }
 wait_for_screen
-expect "a running screen takes a tap" 0 "" host --tap "Host Test Item"
+# It answers with what the item said of its refresh, and nothing else.
+expect "a running screen takes a tap" 0 "todayhost: tap Host Test Item: 1 of 2 renewed, 1 kept their texts" \
+  host --tap "Host Test Item"
 expect "the tap reached its item" 0 "Taps    REG_DWORD    0x2" \
   wine_run reg query 'HKCU\Software\TodayHostTestItem\Host Test Item' /v Taps
 expect "a running screen refuses an unknown item" 1 \

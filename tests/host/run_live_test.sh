@@ -30,7 +30,9 @@ trap finish EXIT
 
 network=$cm_network_key destination=$cm_proxy_key
 
-proxy_port=$("$source_dir/server/run-in-background" --server "$quote_server" "$scratch/proxy" --minute 29000000) ||
+# Two of the sample's rows (13 and 44) get pages cut before their numbers.
+proxy_port=$("$source_dir/server/run-in-background" --server "$quote_server" "$scratch/proxy" --minute 29000000 \
+  --incomplete 13,44) ||
   { echo "FAIL: the stand-in proxy did not start"; exit 1; }
 
 # 1. --live --proxy: the sample's ten quotes come through the named proxy.
@@ -45,6 +47,9 @@ wine reg query "$destination" /v Proxy 2>/dev/null | grep -q "127.0.0.1:$proxy_p
   fail "the Connection Manager entry does not name the proxy"
 grep -q 'q?s=AAPL' "$scratch/proxy/log" || fail "the tap's request for AAPL did not reach the proxy"
 grep -q 'GET http://' "$scratch/proxy/log" || fail "the proxy saw no absolute-form request"
+# The item's own count, as the host read it after the tap.
+grep -qx 'run: 8 of 10 slots renewed; 2 kept their texts (see tickerlet-recipe check)' "$scratch/out1" ||
+  { fail "run did not say that 8 of the 10 slots were renewed"; cat "$scratch/out1"; }
 
 # 2. --live alone: the entries go, and the settings key, there already, keeps its slots.
 wineserver -w
@@ -56,6 +61,7 @@ if ! "$source_dir/scripts/run" --live >"$scratch/out2" 2>&1; then
   cat "$scratch/out2"
 fi
 grep -q 'live, connecting directly' "$scratch/out2" || fail "run did not say it connects directly"
+grep -q 'slots renewed' "$scratch/out2" && fail "run counted renewed slots where there are none"
 wine reg query "$network" >/dev/null 2>&1 && fail "the current network entry is still there"
 wine reg query "$destination" >/dev/null 2>&1 && fail "the proxy entry is still there"
 [ "$(wc -l <"$scratch/proxy/log")" -eq "$requests" ] || fail "the direct run sent requests to the old proxy"

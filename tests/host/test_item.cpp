@@ -128,8 +128,12 @@ LRESULT CALLBACK ItemWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
       InvalidateRect(window, nullptr, TRUE);
       UpdateWindow(window);
       return 0;
-    default:
+    default: {
+      // The refresh report the host asks for after a tap: one of two renewed.
+      static const UINT report = RegisterWindowMessageW(kRefreshReportMessageName);
+      if (message == report) return MAKELRESULT(1, 2);
       return DefWindowProcW(window, message, wParam, lParam);
+    }
   }
 }
 
