@@ -17,6 +17,7 @@ target_compile_options(tickerlet_core PRIVATE ${TICKERLET_WARNINGS} ${TICKERLET_
 # The Win32 side of the plug-in: registry, WinINet, windows and dialogs.
 set(TICKERLET_PLUGIN_SOURCES
   src/retrieval/connection.cpp
+  src/retrieval/http_request.cpp
   src/retrieval/refresh.cpp
   src/settings/registry.cpp
   src/today/item.cpp
