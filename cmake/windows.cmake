@@ -110,3 +110,6 @@ add_library(first_paint_probe SHARED bench/first_paint_probe.cpp bench/first_pai
 target_include_directories(first_paint_probe PRIVATE ${PROJECT_SOURCE_DIR}/src)
 set_target_properties(first_paint_probe PROPERTIES PREFIX "")
 target_link_options(first_paint_probe PRIVATE -s)
+
+# tickerlet-recipe.exe, the recipe tool over WinINet, for the release zip.
+add_subdirectory(tools/recipe)
