@@ -52,8 +52,8 @@ std::string ErrorText(DWORD code) {
 // reports as an aborted connection.
 std::string FailureText(DWORD code, bool waitedOut) {
   const std::string why = ErrorText(code);
-  if (code == ERROR_INTERNET_TIMEOUT || (waitedOut && code == ERROR_INTERNET_CONNECTION_ABORTED))
-    return "timed out: " + why;
+  if (code == ERROR_INTERNET_TIMEOUT) return "timed out: " + why;
+  if (waitedOut && code == ERROR_INTERNET_CONNECTION_ABORTED) return "timed out: no data came within the time-out: " + why;
   switch (code) {
     case ERROR_INTERNET_CANNOT_CONNECT:
     case ERROR_INTERNET_NAME_NOT_RESOLVED:

@@ -31,6 +31,9 @@ UNTRUSTED=localhost:$(cat "$build/quotes-untrusted/tls-port")
 WRONG=localhost:$(cat "$build/quotes-wrong-host/tls-port")
 ca=$build/certs/ca.pem
 
+# Wine's WinINet takes the system's proxy settings from these, where the native tool
+# takes none.
+unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # wine_tool ARGS...: the Windows tool in the build tree's prefix, in the current folder.
