@@ -125,7 +125,9 @@ value=$(echo "$planted" | json_text value) change=$(echo "$planted" | json_text 
 value=${value:0:$cap} change=${change:0:$cap}
 echo "$value" >value.txt
 echo "$change" >change.txt
-tool find --value "$value" --change "$change" --mend 13 page.html > mend.reg 2>find.err
+# As README.txt gives it, in cmd.exe: its redirection writes the file.
+wine cmd /c "$(winepath -w "$RELEASE_FILES/tickerlet-recipe.exe") find --value $value --change $change --mend 13 page.html > mend.reg" \
+  </dev/null 2>find.err
 tool check --overrides mend.reg --proxy "$RELEASE_REDESIGN" >check-after.txt 2>&1
 step wine reg import mend.reg
 step use_proxy "$RELEASE_REDESIGN"
@@ -170,6 +172,8 @@ mend=$scratch/mend
 [ "$(cat "$mend/check-before.status")" = 1 ] || fail "check of the redesigned pages did not exit 1: $(cat "$mend/check-before.txt")"
 grep -Eq '^row 13 .* broken ' "$mend/check-before.txt" || fail "check does not name row 13 broken"
 grep -q '^"SourceOrdinals13"="' "$mend/mend.reg" || fail "find --mend wrote no override of row 13: $(cat "$mend/find.err")"
+[ "$(grep -c $'\r$' "$mend/mend.reg")" -eq "$(wc -l <"$mend/mend.reg")" ] && ! grep -q $'\r\r' "$mend/mend.reg" ||
+  fail "mend.reg's lines do not end in one CRLF each"
 grep -Eq '^row 13 .* whole .*\(overridden' "$mend/check-after.txt" || fail "check --overrides does not call row 13 whole"
 mended() { tr -d '\r' <"$scratch/settings-mended.txt" | sed -n "s/^    $1    REG_SZ    //p"; }
 [ -n "$(cat "$mend/value.txt")" ] && [ "$(mended Value5)" = "$(cat "$mend/value.txt")" ] ||
