@@ -34,13 +34,14 @@ files with --overrides FILE and walk each row as the plug-in would after importi
 in); find --mend N prints its best recipe as such a file.
 
 On Windows, tickerlet-recipe.exe downloads with WinINet, as the plug-in does: the same
-request code, so the same request. Without --proxy it uses the system's proxy settings;
-https servers are checked against the system's certificate store. --connect-to and
---cacert are refused there (exit 2): name a host in the hosts file, add a private CA to
-the store (certutil -user -addstore Root CA-FILE). WinINet follows redirects itself:
-only the first request and the last are shown. Paths and texts on its command line may
-be in any script; everything else, the registry files included, is byte for byte what
-the native build prints.
+request code, so the same request. Without --proxy it uses the system's proxy settings
+(the request shown is the direct one even when they name a proxy); https servers are
+checked against the system's certificate store. --connect-to and --cacert are refused
+there (exit 2): name a host in the hosts file, add a private CA to the store (certutil
+-user -addstore Root CA-FILE). WinINet follows redirects itself: only the first request
+and the last are shown. Paths and texts on its command line may be in any script;
+everything else, the registry files included, is byte for byte what the native build
+prints.
 
 Every command takes --json: one JSON document on standard output instead of the text.
 In it, texts taken from a page (excerpts, values, changes) are byte strings: printable
