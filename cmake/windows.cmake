@@ -17,6 +17,7 @@ target_compile_options(tickerlet_core PRIVATE ${TICKERLET_WARNINGS} ${TICKERLET_
 # The Win32 side of the plug-in: registry, WinINet, windows and dialogs.
 set(TICKERLET_PLUGIN_SOURCES
   src/retrieval/connection.cpp
+  src/retrieval/http_request.cpp
   src/retrieval/refresh.cpp
   src/settings/registry.cpp
   src/today/item.cpp
@@ -111,3 +112,6 @@ add_library(first_paint_probe SHARED bench/first_paint_probe.cpp bench/first_pai
 target_include_directories(first_paint_probe PRIVATE ${PROJECT_SOURCE_DIR}/src)
 set_target_properties(first_paint_probe PROPERTIES PREFIX "")
 target_link_options(first_paint_probe PRIVATE -s)
+
+# tickerlet-recipe.exe, the recipe tool over WinINet, for the release zip.
+add_subdirectory(tools/recipe)

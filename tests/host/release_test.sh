@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # The release zip as a desktop Windows user takes it. scripts/package makes it from this
-# build tree; the test checks what it holds (the four files, the programs stripped, the
+# build tree; the test checks what it holds (the five files, the programs stripped, the
 # text files with CRLF line ends, the version in its name), unpacks it, and in a fresh
 # Wine prefix (scripts/prepare-prefix) that it removes afterwards, under one Xvfb: the zip's
 # todayhost.exe registers the zip's tickerlet.dll, the zip's sample configuration is
 # imported, the Connection Manager entries name the test's quote-server as the proxy,
 # and a tap downloads the quotes. The settings key must then hold the numbers the server
 # planted for each slot of the sample, and the snapshot be of the default 240x320 screen.
+# Then the mend loop of README.txt with the zip's tickerlet-recipe.exe, against a second
+# quote-server whose pages are all redesigned: check names row 13 broken, fetch saves its
+# page, find --mend writes the registry file, reg import imports it, and a tap must bring
+# row 13's slot the number planted on the redesigned page.
 #
 #   tests/host/release_test.sh BUILD_DIR QUOTE_SERVER
 set -u
@@ -32,6 +36,7 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 finish() {
   "$source_dir/server/stop-background" "$scratch/quotes" >/dev/null 2>&1 || true
+  "$source_dir/server/stop-background" "$scratch/redesigned" >/dev/null 2>&1 || true
   remove_prefix
   [ $failures -ne 0 ] || rm -rf "$scratch"
 }
@@ -51,10 +56,11 @@ zip=$scratch/dist/tickerlet-$version-win64.zip
 
 # 2. What it holds.
 listing=$(unzip -Z1 "$zip" | sort | tr '\n' ' ')
-[ "$listing" = "README.txt sample-settings.reg tickerlet.dll todayhost.exe " ] || fail "the zip holds: $listing"
+[ "$listing" = "README.txt sample-settings.reg tickerlet-recipe.exe tickerlet.dll todayhost.exe " ] ||
+  fail "the zip holds: $listing"
 files=$scratch/unzipped
 unzip -q "$zip" -d "$files" || { echo "FAIL: the zip does not unpack"; exit 1; }
-for program in tickerlet.dll todayhost.exe; do
+for program in tickerlet.dll todayhost.exe tickerlet-recipe.exe; do
   x86_64-w64-mingw32-objdump -h "$files/$program" | grep -q ' \.debug_' && fail "$program keeps debug sections"
   x86_64-w64-mingw32-nm "$files/$program" 2>&1 | grep -q ': no symbols$' || fail "$program keeps its symbol table"
 done
@@ -69,7 +75,9 @@ grep -q "^Tickerlet $version for desktop Windows" "$files/README.txt" || fail "R
 grep -q '@VERSION@' "$files/README.txt" && fail "README.txt keeps a @VERSION@"
 # The commands it tells the user are the ones this test runs.
 for command in 'todayhost.exe --register C:\Tickerlet\tickerlet.dll' 'reg import sample-settings.reg' \
-  'todayhost.exe --options Tickerlet' 'todayhost.exe --unregister Tickerlet' 'tickerlet-recipe' '--all-users'; do
+  'todayhost.exe --options Tickerlet' 'todayhost.exe --unregister Tickerlet' '--all-users' \
+  'tickerlet-recipe.exe check' 'tickerlet-recipe.exe fetch --row 13 --save page.html' '--mend 13 page.html > mend.reg' \
+  'tickerlet-recipe.exe check --overrides mend.reg' 'reg import mend.reg'; do
   grep -qF -- "$command" "$files/README.txt" || fail "README.txt does not say \"$command\""
 done
 grep -qi 'Command Prompt as administrator' "$files/README.txt" &&
@@ -97,7 +105,46 @@ exit 0
 STEPS
 xvfb-run -a -s "-screen 0 1024x768x24" bash -c "$wine_steps" </dev/null || { echo "FAIL: the Wine steps failed"; exit 1; }
 
-# 4. The item is the zip's DLL, and the tap brought each slot the planted numbers.
+# 4. The mend loop with the zip's tool, as README.txt gives it (--proxy added, as it says
+# behind a proxy), on the redesigned pages; the plug-in through the same server.
+redesign_port=$("$source_dir/server/run-in-background" --server "$quote_server" "$scratch/redesigned" --minute $minute \
+  --redesign) || { echo "FAIL: the redesigned quote-server did not start"; exit 1; }
+mkdir -p "$scratch/mend"
+export RELEASE_REDESIGN=127.0.0.1:$redesign_port RELEASE_QUOTE_SERVER=$quote_server RELEASE_MINUTE=$minute
+read -r -d '' mend_steps <<'STEPS'
+step() {
+  "$@" </dev/null >"$RELEASE_SCRATCH/step.log" 2>&1 || { cat "$RELEASE_SCRATCH/step.log"; echo "FAIL: $*"; exit 1; }
+}
+. "$RELEASE_SOURCE/scripts/lib.sh"
+cd "$RELEASE_SCRATCH/mend"
+tool() { wine "$RELEASE_FILES/tickerlet-recipe.exe" "$@" </dev/null; }
+json_text() { sed -n "s/.*\"$1\":\"\([^\"]*\)\".*/\1/p"; }
+tool check --proxy "$RELEASE_REDESIGN" >check-before.txt 2>&1
+echo $? >check-before.status
+tool fetch --row 13 --save page.html --proxy "$RELEASE_REDESIGN" >fetch.txt 2>&1
+cap=$(tool explain --row 13 --json page.html | sed -n 's/.*"recipe":{[^}]*"cap":\([0-9]*\).*/\1/p')
+planted=$("$RELEASE_QUOTE_SERVER" --planted 13 --minute "$RELEASE_MINUTE" --redesign)
+value=$(echo "$planted" | json_text value) change=$(echo "$planted" | json_text change)
+value=${value:0:$cap} change=${change:0:$cap}
+echo "$value" >value.txt
+echo "$change" >change.txt
+# As README.txt gives it, in cmd.exe: its redirection writes the file.
+wine cmd /c "$(winepath -w "$RELEASE_FILES/tickerlet-recipe.exe") find --value $value --change $change --mend 13 page.html > mend.reg" \
+  </dev/null 2>find.err
+tool check --overrides mend.reg --proxy "$RELEASE_REDESIGN" >check-after.txt 2>&1
+step wine reg import mend.reg
+step use_proxy "$RELEASE_REDESIGN"
+# The redesigned pages hold the same numbers: the slot's texts from the first tap go.
+step wine reg add 'HKCU\Software\Morvek\Tickerlet' /v Value5 /d old /f
+step wine reg add 'HKCU\Software\Morvek\Tickerlet' /v Diff5 /d old /f
+step wine "$RELEASE_FILES/todayhost.exe" --tap Tickerlet --snapshot "$(winepath -w "$RELEASE_SCRATCH/after-mend.png")"
+wine reg query 'HKCU\Software\Morvek\Tickerlet' </dev/null >"$RELEASE_SCRATCH/settings-mended.txt" 2>/dev/null
+wineserver -k
+exit 0
+STEPS
+xvfb-run -a -s "-screen 0 1024x768x24" bash -c "$mend_steps" </dev/null || { echo "FAIL: the mend steps failed"; exit 1; }
+
+# 5. The item is the zip's DLL, and the tap brought each slot the planted numbers.
 dll="Z:${files//\//\\}\\tickerlet.dll"  # the unpacked DLL as Wine's drive Z: names it
 [ "$(tr -d '\r' <"$scratch/items.txt" | awk -F'\t' '$1 == "Tickerlet" { print $2 }')" = "$dll" ] ||
   fail "the item entry does not name the zip's DLL $dll: $(cat "$scratch/items.txt")"
@@ -124,7 +171,22 @@ for slot in 0 1 2 3 4 5 6 7 8 9; do
 done
 [ $slots -eq 10 ] || fail "the sample configuration has $slots slots, not 10"
 
-# 5. The snapshot: a PNG of the default screen, 240 by 320.
+# 6. The mend loop: row 13 broken on the redesigned page, whole with the file, and after
+# the import and a tap its slot (the sample's sixth, Value5) holds the planted number.
+mend=$scratch/mend
+[ "$(cat "$mend/check-before.status")" = 1 ] || fail "check of the redesigned pages did not exit 1: $(cat "$mend/check-before.txt")"
+grep -Eq '^row 13 .* broken ' "$mend/check-before.txt" || fail "check does not name row 13 broken"
+grep -q '^"SourceOrdinals13"="' "$mend/mend.reg" || fail "find --mend wrote no override of row 13: $(cat "$mend/find.err")"
+[ "$(grep -c $'\r$' "$mend/mend.reg")" -eq "$(wc -l <"$mend/mend.reg")" ] && ! grep -q $'\r\r' "$mend/mend.reg" ||
+  fail "mend.reg's lines do not end in one CRLF each"
+grep -Eq '^row 13 .* whole .*\(overridden' "$mend/check-after.txt" || fail "check --overrides does not call row 13 whole"
+mended() { tr -d '\r' <"$scratch/settings-mended.txt" | sed -n "s/^    $1    REG_SZ    //p"; }
+[ -n "$(cat "$mend/value.txt")" ] && [ "$(mended Value5)" = "$(cat "$mend/value.txt")" ] ||
+  fail "after the mend, row 13's slot holds \"$(mended Value5)\", not the planted \"$(cat "$mend/value.txt")\""
+[ "$(mended Diff5)" = "$(cat "$mend/change.txt")" ] ||
+  fail "after the mend, row 13's change is \"$(mended Diff5)\", not the planted \"$(cat "$mend/change.txt")\""
+
+# 7. The snapshot: a PNG of the default screen, 240 by 320.
 png=$scratch/after-tap.png
 if [ ! -s "$png" ]; then
   fail "no snapshot after the tap"

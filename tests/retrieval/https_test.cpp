@@ -133,10 +133,12 @@ TEST_F(HttpsTest, ARedirectFromHttpToHttpsLandsOnTheNumber) {
   const std::u16string url = FieldText(g.SourceCatalogue[16].url);
   const size_t path = url.find(u'/', 8);
   Mend(16, WideOf(url.substr(0, path) + u"/_fault/to-https" + url.substr(path)));
-  const size_t before = server_.LoggedRequests("to-https");
+  // This request's own target: other tests may ask the shared server for other redirects.
+  const std::string asked = "/_fault/to-https" + Utf8(url.substr(path)) + " ";
+  const size_t before = server_.LoggedRequests(asked);
   RefreshItem(0);
   ExpectPlanted(16);
-  EXPECT_EQ(server_.LoggedRequests("to-https"), before + 1) << "the redirect was asked for";
+  EXPECT_EQ(server_.LoggedRequests(asked), before + 1) << "the redirect was asked for";
 }
 
 }  // namespace

@@ -514,7 +514,7 @@ std::string RequestText(const FetchResult& f, const FetchOptions& options) {
 
 // Writes a downloaded body to a file, byte for byte.
 void SaveBody(const std::string& file, const std::string& body) {
-  std::FILE* f = std::fopen(file.c_str(), "wb");
+  std::FILE* f = OpenPath(file, "wb");
   const bool written = f && std::fwrite(body.data(), 1, body.size(), f) == body.size();
   if (!f || std::fclose(f) != 0 || !written)
     Fail(kExitUnreadable, "cannot write " + file + ": " + std::strerror(errno));

@@ -5,7 +5,6 @@
 
 #include <memory>
 
-#include "model/decimal.h"
 #include "recipe.h"
 
 namespace recipe {
@@ -36,12 +35,7 @@ struct CurlFree {
 
 }  // namespace
 
-bool IsHostPort(const std::string& text) {
-  const size_t colon = text.rfind(':');
-  if (colon == std::string::npos || colon == 0 || text.size() - colon > 6) return false;
-  return ParseDecimal(std::string_view(text).substr(colon + 1), 1, 65535) &&
-         text.find_first_of("/ ?#@") == std::string::npos;
-}
+const char* UnavailableOption(const std::string&) { return nullptr; }
 
 FetchResult Fetch(const std::string& first, const FetchOptions& options) {
   FetchResult result;

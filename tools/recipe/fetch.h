@@ -1,4 +1,5 @@
-// fetch: downloads a page with libcurl, sending the GET the plug-in sends.
+// fetch: downloads a page as the plug-in does: with libcurl sending the GET the plug-in
+// sends (fetch.cpp), on Windows with the plug-in's own WinINet request (fetch_wininet.cpp).
 #pragma once
 
 #include <optional>
@@ -40,5 +41,9 @@ FetchResult Fetch(const std::string& address, const FetchOptions& options);
 
 // Whether text is "host:port" with a port from 1 to 65535.
 bool IsHostPort(const std::string& text);
+
+// Why this build takes no such download option (--connect-to, --cacert on Windows), or
+// null when it takes it.
+const char* UnavailableOption(const std::string& name);
 
 }  // namespace recipe

@@ -36,6 +36,16 @@ files with --overrides FILE and walk each row as the plug-in would after importi
 (an override it would not take is reported on standard error, and the row walked built
 in); find --mend N prints its best recipe as such a file.
 
+On Windows, tickerlet-recipe.exe downloads with WinINet, as the plug-in does: the same
+request code, so the same request. Without --proxy it uses the system's proxy settings
+(the request shown is the direct one even when they name a proxy); https servers are
+checked against the system's certificate store. --connect-to and --cacert are refused
+there (exit 2): name a host in the hosts file, add a private CA to the store (certutil
+-user -addstore Root CA-FILE). WinINet follows redirects itself: only the first request
+and the last are shown. Paths and texts on its command line may be in any script;
+everything else, the registry files included, is byte for byte what the native build
+prints.
+
 Every command takes --json: one JSON document on standard output instead of the text.
 In it, texts taken from a page (excerpts, values, changes) are byte strings: printable
 ASCII stands for itself and any other byte for the code point of its number ("\u00e9" is
@@ -179,7 +189,8 @@ as the plug-in does it, within its 100-unit address buffer), user agent "tickerl
 Accept */*, the request target exactly as the plug-in sends it (path and query, an empty
 "?" kept, a "#" fragment dropped; for http:// through a proxy the absolute address, for
 https:// a CONNECT tunnel); http:// or https://, the server's certificate and its host
-name checked against the system's CAs (or --cacert's); redirects are followed (at most 5).
+name checked against the system's CAs (or --cacert's); redirects are followed (at most 5;
+on Windows as WinINet follows them, showing the first request and the last).
 As the plug-in does, the body of an answer of any status is walked (the status is
 shown), and a body that ends before its announced length is walked as far as it came.
 
@@ -189,10 +200,14 @@ Options:
   --address URL       fetch this address instead of the row's, still with the row's recipe
   --overrides FILE    registry files of source overrides, as for explain: the row's
                       address and recipe are those the plug-in holds after importing them
-  --proxy HOST:PORT   through this HTTP proxy (default: straight to the site)
-  --connect-to HOST:PORT   connect here whatever the address's host (a mirror, a test server)
+  --proxy HOST:PORT   through this HTTP proxy (default: straight to the site; on Windows
+                      the system's proxy settings)
+  --connect-to HOST:PORT   connect here whatever the address's host (a mirror, a test
+                      server); not on Windows (name the host in the hosts file there)
   --cacert FILE       https://: trust the CA certificates of this PEM file instead of
-                      the system's (a private CA); the checks stay on
+                      the system's (a private CA); the checks stay on. Not on Windows:
+                      add the CA to the system's store there (certutil -user -addstore
+                      Root FILE)
   --timeout S         seconds without data before the download fails (default 30); the
                       connection itself may take 60 s
   --save FILE         also write the body as it came to FILE, for find and explain

@@ -31,6 +31,13 @@ std::optional<int64_t> WholeNumber(std::string_view text) {
 
 }  // namespace
 
+bool IsHostPort(const std::string& text) {
+  const size_t colon = text.rfind(':');
+  if (colon == std::string::npos || colon == 0 || text.size() - colon > 6) return false;
+  return ParseDecimal(std::string_view(text).substr(colon + 1), 1, 65535) &&
+         text.find_first_of("/ ?#@") == std::string::npos;
+}
+
 [[noreturn]] void Fail(int status, const std::string& message) { throw Failure{status, message}; }
 
 bool Options::Next() {
@@ -161,7 +168,7 @@ void TakeStandardInput(const std::string& path, bool& taken) {
 }
 
 std::string ReadBytes(const std::string& path, const std::string& what) {
-  std::FILE* f = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
+  std::FILE* f = path == "-" ? stdin : OpenPath(path, "rb");
   if (!f) Fail(kExitUnreadable, "cannot read " + what + path + ": " + std::strerror(errno));
   std::string bytes;
   char buffer[65536];
@@ -262,6 +269,7 @@ Recipe RecipeOptions::Resolve(const RowsInUse& rows) const {
 
 bool DownloadOptions::Take(Options& o) {
   const std::string& n = o.name();
+  if (const char* why = UnavailableOption(n)) Fail(kExitUsage, why);
   if (n == "--proxy") fetch.proxy = ParseHostPort(n, o.Value());
   else if (n == "--connect-to") fetch.connectTo = ParseHostPort(n, o.Value());
   else if (n == "--timeout") fetch.stallSeconds = ParseInRange(n, o.Value(), 1, 3600);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,6 +68,9 @@ void Warn(const std::string& command, const std::string& text);
 
 // Standard input is read at most once: as the page or as one --overrides file.
 void TakeStandardInput(const std::string& path, bool& taken);
+// Opens the file at a UTF-8 path as std::fopen does (on Windows with its UTF-16 name,
+// so that any path works); null with errno set on failure.
+std::FILE* OpenPath(const std::string& path, const char* mode);
 // A file's bytes (- for standard input); what says what it is in the failure message.
 std::string ReadBytes(const std::string& path, const std::string& what);
 std::string ReadPage(const std::string& path);

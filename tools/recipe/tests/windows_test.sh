@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# tickerlet-recipe.exe under Wine beside the native tickerlet-recipe, against the windows
+# preset's fetch fixture: quote-server (plain, and TLS for localhost from the test CA
+# that the prefix's Root store holds), its untrusted and wrong-host TLS listeners, and
+# tinyproxy in front of them. For each case both tools run the same command line (the
+# native one with --cacert for the test CA, which only the prefix trusts) and must exit
+# alike and print the same standard output, byte for byte; where the download fails,
+# standard error must say why in the words given. Then the commands that read and write
+# files, with a non-ASCII file name, and the options the Windows build refuses.
+#
+#   tools/recipe/tests/windows_test.sh BUILD_DIR NATIVE_TOOL
+set -uf  # no globbing: the command lines hold "?"
+if [ $# -ne 2 ]; then
+  echo "usage: windows_test.sh BUILD_DIR NATIVE_TOOL" >&2
+  exit 2
+fi
+build=$(cd "$1" && pwd)
+native=$2
+source_dir=$(cd "$(dirname "$0")/../../.." && pwd)
+tool=$build/tickerlet-recipe.exe
+scratch=$build/recipe-windows-test
+rm -rf "$scratch"
+mkdir -p "$scratch"
+for f in quotes/port quotes/tls-port quotes-untrusted/tls-port quotes-wrong-host/tls-port tinyproxy/port certs/ca.pem; do
+  [ -s "$build/$f" ] || { echo "FAIL: no $build/$f: run through ctest (the fetch fixture)"; exit 1; }
+done
+Q=127.0.0.1:$(cat "$build/quotes/port")
+T=127.0.0.1:$(cat "$build/tinyproxy/port")
+TLS=localhost:$(cat "$build/quotes/tls-port")
+UNTRUSTED=localhost:$(cat "$build/quotes-untrusted/tls-port")
+WRONG=localhost:$(cat "$build/quotes-wrong-host/tls-port")
+ca=$build/certs/ca.pem
+
+# Wine's WinINet takes the system's proxy settings from these, where the native tool
+# takes none.
+unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+# wine_tool ARGS...: the Windows tool in the build tree's prefix, in the current folder.
+wine_tool() { "$source_dir/cmake/wine-run" "$tool" "$@"; }
+
+# Both tools, one command line: STATUS | WHAT STDERR SAYS (Windows; "" for nothing) | ARGS.
+cases=(
+  "0||check --proxy $Q"
+  "0||check --json --proxy $T --code-us AAPL"
+  "0||fetch --row 2 --code MSFT --proxy $T"
+  "0||fetch --row 44 --json --proxy $Q"
+  "0||fetch --row 17 --address https://$TLS/index.htm"
+  "0||fetch --row 4 --json --address https://$TLS/investor/market/leading.asp? --proxy $T"
+  "0||fetch --row 17 --address http://quotes.test/_fault/status/404/index.htm --proxy $Q"
+  "1||fetch --row 17 --json --address http://quotes.test/_fault/close-mid-body/index.htm --proxy $Q"
+  "0||fetch --row 17 --json --address http://localhost:${Q#*:}/_fault/to-https/index.htm"
+  "6|the server's certificate failed the check: |fetch --row 17 --address https://$UNTRUSTED/index.htm"
+  "6|the server's certificate failed the check: it names another host name|fetch --row 17 --address https://$WRONG/index.htm"
+  "6|the server's certificate failed the check: |fetch --row 17 --address https://$UNTRUSTED/index.htm --proxy $T"
+  "6|timed out: |fetch --row 17 --address http://quotes.test/_fault/never-answer/index.htm --proxy $Q --timeout 1"
+  "6|no connection: |fetch --row 17 --address http://127.0.0.1:1/index.htm"
+)
+cd "$scratch"
+for c in "${cases[@]}"; do
+  expect=${c%%|*} rest=${c#*|}
+  says=${rest%%|*} args=${rest#*|}
+  # shellcheck disable=SC2086 # the arguments hold no spaces
+  wine_tool $args </dev/null >win.out 2>win.err
+  win=$?
+  extra=()
+  [[ $args == *https://* || $args == *to-https* ]] && extra=(--cacert "$ca")
+  # shellcheck disable=SC2086
+  "$native" $args "${extra[@]}" </dev/null >native.out 2>native.err
+  nat=$?
+  [ $win -eq "$expect" ] && [ $nat -eq "$expect" ] || fail "$args: exit $win on Windows, $nat natively, not $expect: $(cat win.err)"
+  cmp -s win.out native.out || { fail "$args: the outputs differ"; diff native.out win.out | head -8; }
+  if [ -n "$says" ]; then
+    grep -qF "download failed: $says" win.err || fail "$args: stderr does not say \"$says\": $(cat win.err)"
+  fi
+done
+
+# Files: fetch --save to a name outside ASCII, explain it (and standard input), find's
+# registry file for the row, mend's, and check with it as --overrides.
+page='Kurs-ä€.html'
+json_text() { sed -n "s/.*\"$1\":\"\([^\"]*\)\".*/\1/p"; }
+wine_tool fetch --row 13 --proxy "$Q" --save "$page" >win.out 2>&1 || fail "fetch --save \"$page\" failed: $(cat win.out)"
+[ -s "$page" ] || fail "fetch --save wrote no \"$page\""
+record=$("$native" explain --row 13 --json "$page")
+value=$(echo "$record" | json_text value) change=$(echo "$record" | json_text change)
+[ -n "$value" ] && [ -n "$change" ] || fail "the saved page does not read whole: $record"
+mend_args="mend --row 13 --address https://quotes.example/dax?view=all --kind table --ordinals 15,4,2,0,2 --cap 8"
+files=(
+  "explain --row 13 $page"
+  "explain --row 13 --json -"
+  "find --value $value --change $change $page"
+  "find --value $value --change $change --mend 13 $page"
+  "$mend_args"
+  "$mend_args --json"
+  "mend --row 13 --remove"
+)
+for args in "${files[@]}"; do
+  # shellcheck disable=SC2086
+  wine_tool $args <"$page" >win.out 2>win.err
+  win=$?
+  # shellcheck disable=SC2086
+  "$native" $args <"$page" >native.out 2>native.err
+  nat=$?
+  [ $win -eq 0 ] && [ $nat -eq 0 ] || fail "$args: exit $win on Windows, $nat natively: $(cat win.err)"
+  cmp -s win.out native.out || { fail "$args: the outputs differ"; diff native.out win.out | head -8; }
+done
+wine_tool find --value "$value" --change "$change" --mend 13 --address "http://quotes.test/_fault/redesign/index.htm" \
+  "$page" >row13.reg 2>win.err || fail "find --mend: $(cat win.err)"
+wine_tool check --proxy "$Q" --overrides row13.reg >win.out 2>&1
+"$native" check --proxy "$Q" --overrides row13.reg >native.out 2>&1
+cmp -s win.out native.out || { fail "check --overrides: the outputs differ"; diff native.out win.out | head -8; }
+grep -q '^row 13 .*(overridden' win.out || fail "check --overrides does not name row 13 overridden: $(cat win.out)"
+
+# The options WinINet cannot honour: refused, with the way to the same end.
+refused=(
+  "--connect-to 127.0.0.1:1|the hosts file"
+  "--cacert Z:${ca//\//\\}|certutil -user -addstore Root"
+)
+for r in "${refused[@]}"; do
+  option=${r%%|*} says=${r#*|}
+  for command in fetch check; do
+    args=($command)
+    [ $command = fetch ] && args+=(--row 4)
+    # shellcheck disable=SC2086
+    wine_tool "${args[@]}" $option >win.out 2>win.err
+    status=$?
+    [ $status -eq 2 ] || fail "$command $option: exit $status, not 2"
+    grep -qF "not available on Windows" win.err && grep -qF "$says" win.err || fail "$command $option says: $(cat win.err)"
+  done
+done
+
+if [ $failures -ne 0 ]; then
+  echo "windows_test.sh: $failures failed (files in $scratch)"
+  exit 1
+fi
+rm -rf "$scratch"
+echo "windows_test.sh: passed (${#cases[@]} downloads, ${#files[@]} file commands, ${#refused[@]} refused options)"
