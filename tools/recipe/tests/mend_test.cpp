@@ -226,7 +226,8 @@ TEST(MendTest, EveryFileReadsBackAsTheRowLoadSourceRowBuildsFromThePieces) {
 
 TEST(OverridesFileTest, ReadsTheSyntaxRegImportReads) {
   // LF line ends, spaces, comments, a name in another case, a short dword, a text
-  // written as hex(1) bytes over two lines; other keys and subkeys are passed over.
+  // written as hex(1) bytes over two lines (in an 8-bit file one byte a character, the
+  // terminator appended); other keys and subkeys are passed over.
   const std::string first =
       "Windows Registry Editor Version 5.00\n"
       "\n"
@@ -236,8 +237,8 @@ TEST(OverridesFileTest, ReadsTheSyntaxRegImportReads) {
       "@=\"default\"\n"
       "[hkey_current_user\\software\\morvek\\tickerlet]\n"
       "  \"sourcecap4\" = dword:7 ; seven\n"
-      "\"SourceKind4\"=hex(1):74,00,72,00,61,00,\\\n"
-      "  64,00,65,00,00,00\n"
+      "\"SourceKind4\"=hex(1):74,72,61,\\\n"
+      "  64,65\n"
       "\"SourceAddress4\"=\"http://a.test/x\"\n"
       "\"SourceOrdinals4\"=\"1,2,3,4,5\"\n"
       "\"SourceAddress5\"=\"http://b.test/\"\n"
@@ -293,6 +294,58 @@ TEST(OverridesFileTest, ReadsTheSyntaxRegImportReads) {
   EXPECT_EQ(row7[OverrideAddress].state, StoredValue::Unreadable);
 }
 
+// What reg import stores for each form of a value, as seen under Wine: the file's bytes
+// (8-bit, or UTF-16LE after its byte order mark), the value's type and bytes.
+TEST(OverridesFileTest, StoresEachFormAsRegImportStoresIt) {
+  auto utf16 = [](const std::string& ascii) {
+    std::string out = "\xFF\xFE";
+    for (char c : ascii) out += {c, 0};
+    return out;
+  };
+  auto units = [](std::vector<unsigned char> bytes) { return bytes; };
+  const struct {
+    bool wide;
+    const char* line;
+    uint32_t type;
+    std::vector<unsigned char> bytes;
+  } kCases[] = {
+      // 8-bit: each byte one unit from the code page, a 0 appended unless the last byte is one.
+      {false, "hex(1):74,65,78,74", kRegistryText, TextBytes("text")},
+      {false, "hex(1):74,65,78,74,00", kRegistryText, TextBytes("text")},
+      {false, "hex(1):74,00,00,00", kRegistryText, units({0x74, 0, 0, 0, 0, 0, 0, 0})},
+      {false, "hex(2):74,65", 2, TextBytes("te")},
+      {false, "hex(7):74,65", 7, TextBytes("te")},
+      {false, "hex(1):", kRegistryText, {}},
+      {false, "hex(4):03,00,00,00", kRegistryNumber, NumberBytes(3)},
+      {false, "hex(a):74,00", 10, units({0x74, 0})},
+      {false, "hex:74,65", 3, units({0x74, 0x65})},
+      {false, "dword: 3", kRegistryNumber, NumberBytes(3)},
+      {false, "dword:0000000A ; ten", kRegistryNumber, NumberBytes(10)},
+      // UTF-16: the units as written, a terminator appended unless the last unit is one.
+      {true, "hex(1):74,00,65,00", kRegistryText, TextBytes("te")},
+      {true, "hex(1):74,00,00,00", kRegistryText, TextBytes("t")},
+      {true, "hex(1):74,00,00,00,65,00", kRegistryText, units({0x74, 0, 0, 0, 0x65, 0, 0, 0})},
+      {true, "hex(1):", kRegistryText, {}},
+      {true, "hex(2):74,00", 2, TextBytes("t")},
+      {true, "hex:74,00", 3, units({0x74, 0})},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.wide ? "UTF-16: " : "8-bit: ") + c.line);
+    const std::string text = kHead + "\"SourceKind4\"=" + c.line + "\r\n";
+    SettingsKey key;
+    ASSERT_EQ(key.Import(c.wide ? utf16(text) : text, "form.reg"), std::nullopt);
+    StoredValue row4[kOverridePieceCount];
+    key.Pieces(4, row4);
+    EXPECT_EQ(row4[OverrideKind].type, c.type);
+    EXPECT_EQ(std::vector<unsigned char>(row4[OverrideKind].data, row4[OverrideKind].data + row4[OverrideKind].size), c.bytes);
+  }
+  // An odd size in a UTF-16 file: reg import overwrites a byte and keeps one it never wrote.
+  SettingsKey key;
+  const std::optional<std::string> odd = key.Import(utf16(kHead + "\"SourceKind4\"=hex(1):74,00,65\r\n"), "odd.reg");
+  ASSERT_TRUE(odd);
+  EXPECT_NE(odd->find("odd.reg:3: hex(1): of an odd number of bytes"), std::string::npos) << *odd;
+}
+
 TEST(OverridesFileTest, RefusesAMalformedFileNamingItsLine) {
   const std::string page = TempFile("malformed.html", "<table><td>1</td><td>2</td>");
   const std::string k = kHead;
@@ -319,6 +372,13 @@ TEST(OverridesFileTest, RefusesAMalformedFileNamingItsLine) {
       {k + "\"SourceKind4\"=hex(1):74,0\n", 3, "two hexadecimal digits"},
       // Text outside ASCII in an 8-bit file: reg import reads it in a code page.
       {k + "\n\"SourceAddress4\"=\"http://b\xF6rse.test/\"\n", 4, "outside ASCII"},
+      {k + "\"SourceKind4\"=hex(1):74,f6,00\n", 3, "outside ASCII"},
+      // Lines reg import skips, leaving the value as it was.
+      {k + "\"SourceCap4\"=DWORD:00000001\n", 3, "not written in lower case"},
+      {k + "\"SourceKind4\"=HEX(1):74,00,00,00\n", 3, "not written in lower case"},
+      {k + "\"SourceKind4\"=Hex:74,00\n", 3, "not written in lower case"},
+      {k + "\"SourceKind4\"=hex(1):74 ,00\n", 3, "a space before a ','"},
+      {"Windows Registry Editor Version 5.00 \n", 1, "the first line must be"},
   };
   for (const auto& c : kCases) {
     const std::string file = TempFile("malformed.reg", c.file);
