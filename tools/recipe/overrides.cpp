@@ -389,6 +389,8 @@ std::string Hint(int row, OverridePiece piece, OverrideProblem problem, const St
                                  : " (anchor, value cell and value tag end 1-100000, the change ordinals 0-100000)";
     case OverrideProblem::CapOnStockRow:
       return " (their cap comes from the slot's \"Column:\" choice)";
+    case OverrideProblem::AddressNotAscii:
+      return " (percent-encode it: a space as %20, another character as its UTF-8 bytes, \"\xC3\xA9\" as %C3%A9)";
     default:
       return "";
   }

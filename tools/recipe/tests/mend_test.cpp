@@ -248,20 +248,22 @@ TEST(OverridesFileTest, ReadsTheSyntaxRegImportReads) {
   // UTF-16LE with its byte order mark and CRLF: a later file wins value by value.
   const std::u16string secondText =
       u"Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Morvek\\Tickerlet]\r\n"
-      u"\"SourceOrdinals4\"=-\r\n\"SourceAddress4\"=\"http://a.test/\u00fc\"\r\n";
+      u"\"SourceOrdinals4\"=-\r\n\"SourceAddress4\"=\"http://a.test/y\"\r\n\"SourceAddress8\"=\"http://a.test/\u00fc\"\r\n";
   std::string second = "\xFF\xFE";
   for (char16_t c : secondText) second += {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
 
   SettingsKey key;
   ASSERT_EQ(key.Import(first, "first.reg"), std::nullopt);
   ASSERT_EQ(key.Import(second, "second.reg"), std::nullopt);
-  StoredValue row4[kOverridePieceCount], row5[kOverridePieceCount];
+  StoredValue row4[kOverridePieceCount], row5[kOverridePieceCount], row8[kOverridePieceCount];
   key.Pieces(4, row4);
   key.Pieces(5, row5);
+  key.Pieces(8, row8);
   auto bytes = [](const StoredValue& v) { return std::vector<unsigned char>(v.data, v.data + v.size); };
   std::vector<unsigned char> umlaut = TextBytes("http://a.test/?");
   umlaut[umlaut.size() - 4] = 0xFC;
-  EXPECT_EQ(bytes(row4[OverrideAddress]), umlaut);
+  EXPECT_EQ(bytes(row8[OverrideAddress]), umlaut);
+  EXPECT_EQ(bytes(row4[OverrideAddress]), TextBytes("http://a.test/y"));
   EXPECT_EQ(row4[OverrideKind].type, kRegistryText);
   EXPECT_EQ(bytes(row4[OverrideKind]), TextBytes("trade"));
   EXPECT_EQ(row4[OverrideOrdinals].state, StoredValue::Absent);
@@ -273,6 +275,8 @@ TEST(OverridesFileTest, ReadsTheSyntaxRegImportReads) {
   EXPECT_EQ(rows[4].source.scanKind, TradeLabelAnchor);
   EXPECT_EQ(rows[4].source.digitCap, 7);
   EXPECT_EQ(rows[4].source.anchorOrdinal, BuiltInRow(4).anchorOrdinal);
+  // An address outside printable ASCII is not taken: the plug-in would send other bytes.
+  EXPECT_EQ(rows[8].check.problem, OverrideProblem::AddressNotAscii);
 
   // Deleting the key, or one above it, deletes every value read so far; REGEDIT4 files
   // are read too.
