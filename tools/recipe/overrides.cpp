@@ -126,6 +126,7 @@ class FileReader {
           return Error("write the root key HKEY_CURRENT_USER in full, not HKCU: not every importer reads the short name");
         inKey = !removal && IsSettingsKeyOrAbove(path, false);
         if (removal && IsSettingsKeyOrAbove(path, true)) clear();
+        otherKey_ = removal || inKey ? std::u16string() : path;
         continue;
       }
       if (c != u'"' && c != u'@')
@@ -143,7 +144,12 @@ class FileReader {
       Skip();
       std::optional<RegistryValue> value;  // nothing: the value is deleted
       if (auto e = Data(value)) return Error(*e);
-      if (!inKey) continue;
+      if (!inKey) {
+        // Values of another key: a typo in the key's name leaves the plug-in without them.
+        if (!otherKey_.empty()) otherKeys.push_back(Narrow(otherKey_));
+        otherKey_.clear();
+        continue;
+      }
       const std::u16string key = UpperOf(valueName);
       if (OverrideNames().count(key) == 0) {
         if (key.compare(0, 6, u"SOURCE") == 0) strays.push_back(Narrow(valueName));
@@ -159,6 +165,7 @@ class FileReader {
   }
 
   std::vector<std::string> strays;
+  std::vector<std::string> otherKeys;  // keys other than the settings key that hold values
 
  private:
   bool NextLine() {
@@ -312,6 +319,7 @@ class FileReader {
   std::string name_;
   bool eightBit_;
   std::u16string line_;
+  std::u16string otherKey_;  // the key of the lines read, when it is not the settings key
   size_t next_ = 0, at_ = 0;
   int number_ = 0;
 };
@@ -534,6 +542,7 @@ std::optional<std::string> SettingsKey::Import(std::string_view bytes, const std
     for (const std::string& t : strays_) seen = seen || t == s;
     if (!seen) strays_.push_back(std::move(s));
   }
+  otherKeys_.insert(otherKeys_.end(), reader.otherKeys.begin(), reader.otherKeys.end());
   return std::nullopt;
 }
 

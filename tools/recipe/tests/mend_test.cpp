@@ -298,6 +298,29 @@ TEST(OverridesFileTest, ReadsTheSyntaxRegImportReads) {
   EXPECT_EQ(row7[OverrideAddress].state, StoredValue::Unreadable);
 }
 
+TEST(OverridesFileTest, WarnsOfValuesThePluginNeverReads) {
+  // A key in another case is the settings key; a typo in it, and a name the plug-in
+  // reads for no row, are warned of once each; a key without values or deleted is not.
+  const std::string file = TempFile("typo.reg",
+                                    "Windows Registry Editor Version 5.00\r\n"
+                                    "[-HKEY_CURRENT_USER\\Software\\Morvek\\Old]\r\n"
+                                    "[HKEY_CURRENT_USER\\Software\\Morvek]\r\n"
+                                    "[HKEY_CURRENT_USER\\Software\\Morvek\\Tickerlt]\r\n"
+                                    "\"SourceCap4\"=dword:5\r\n\"SourceKind4\"=\"trade\"\r\n"
+                                    "[hkey_current_user\\software\\morvek\\TICKERLET]\r\n"
+                                    "\"SourceCap46\"=dword:5\r\n\"SourceCap5\"=dword:5\r\n");
+  const std::string page = TempFile("typo.html", "<table>");
+  const Outcome o = Tool({"explain", "--row", "5", "--overrides", file, page});
+  EXPECT_EQ(o.status, kExitNegative) << o.err;
+  EXPECT_EQ(o.err, "tickerlet-recipe explain: warning: " + file +
+                       ": the plug-in reads no value named \"SourceCap46\" (it reads SourceAddressN, SourceKindN, "
+                       "SourceOrdinalsN, SourceCapN, SourceAnchorN and SourceChangeAnchorN, N = 1 to 45)\n"
+                       "tickerlet-recipe explain: warning: " + file +
+                       ": [HKEY_CURRENT_USER\\Software\\Morvek\\Tickerlt] is not the settings key "
+                       "[HKEY_CURRENT_USER\\Software\\Morvek\\Tickerlet]: the plug-in reads none of its values\n");
+  EXPECT_NE(o.out.find("(overridden: cap)"), std::string::npos) << o.out;
+}
+
 // What reg import stores for each form of a value, as seen under Wine: the file's bytes
 // (8-bit, or UTF-16LE after its byte order mark), the value's type and bytes.
 TEST(OverridesFileTest, StoresEachFormAsRegImportStoresIt) {
