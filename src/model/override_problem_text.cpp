@@ -10,6 +10,8 @@ const char* OverrideProblemText(OverrideProblem problem) {
     case OverrideProblem::Unterminated: return "is not a text ending with its one terminator";
     case OverrideProblem::BadScheme: return "does not start with http:// or https://";
     case OverrideProblem::AddressTooLong: return "is longer than the row's address field";
+    case OverrideProblem::AddressNotAscii:
+      return "holds a character outside printable ASCII (a space, a control character or a letter outside ASCII)";
     case OverrideProblem::UnknownKind: return "is none of \"table\", \"trade\" and \"text\"";
     case OverrideProblem::BadOrdinals: return "is not five whole numbers separated by commas";
     case OverrideProblem::BadOccurrences:

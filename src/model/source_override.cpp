@@ -164,6 +164,9 @@ OverrideProblem CheckPiece(int32_t row, OverridePiece piece, const StoredValue& 
       if (!StartsWith(text, u"http://") && !StartsWith(text, u"https://")) return OverrideProblem::BadScheme;
       const uint32_t max = RowClassOf(row) == RowClass::Stock ? kStockPrefixMax : kLongTextCapacity - 1;
       if (text.length > max) return OverrideProblem::AddressTooLong;
+      // Printable ASCII only: other units would be sent as other bytes than the tool sends.
+      for (uint32_t i = 0; i < text.length; ++i)
+        if (static_cast<uint32_t>(text.units[i] - u'!') > u'~' - u'!') return OverrideProblem::AddressNotAscii;
       return OverrideProblem::None;
     }
     case OverrideKind:

@@ -4,7 +4,7 @@
 // go through LoadSourceRow, so that what the tool accepts is exactly what the plug-in takes.
 //
 // Values, for row N from 1 to 45, each optional:
-//   SourceAddressN   REG_SZ     "http://..." or "https://..." (rows 1-3: the prefix that
+//   SourceAddressN   REG_SZ     "http://..." or "https://...", printable ASCII (rows 1-3: the prefix that
 //                               the slot's code is appended to, at most 65 characters;
 //                               rows 4-45: at most 199)
 //   SourceKindN      REG_SZ     "table" (a "<table" tag), "trade" (the text "Last T") or
@@ -76,6 +76,7 @@ enum class OverrideProblem : int32_t {
   Unterminated,    // a text whose terminator is not its last unit, or that has none
   BadScheme,       // an address that starts with neither http:// nor https://
   AddressTooLong,  // longer than the row's field (rows 1-3: 65 characters)
+  AddressNotAscii,  // a unit outside printable ASCII: a space, a control character, a letter outside ASCII
   UnknownKind,     // none of "table", "trade", "text"
   BadOrdinals,     // not five decimal numbers separated by commas
   BadOccurrences,  // text: not one occurrence, or two with a change anchor

@@ -64,6 +64,16 @@ add_test(NAME mend_loop
   COMMAND bash ${PROJECT_SOURCE_DIR}/tests/host/mend_loop_test.sh ${CMAKE_BINARY_DIR} ${TICKERLET_NATIVE_BUILD})
 set_tests_properties(mend_loop PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED native)
 
+# Each form of a value line as Wine's reg import stores it, the plug-in's row in use
+# from it (override_probe.exe) beside tickerlet-recipe's, in a fresh prefix.
+add_executable(override_probe tests/host/override_probe.cpp)
+target_link_libraries(override_probe PRIVATE tickerlet_plugin)
+target_link_options(override_probe PRIVATE -municode)
+target_compile_options(override_probe PRIVATE ${TICKERLET_WARNINGS})
+add_test(NAME reg_import_forms
+  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/host/reg_import_forms_test.sh ${CMAKE_BINARY_DIR} ${TICKERLET_NATIVE_BUILD})
+set_tests_properties(reg_import_forms PROPERTIES TIMEOUT 240 FIXTURES_REQUIRED native)
+
 # The same loop for every row on quote-server's pages of today's shapes: find's text
 # recipes, reg import, taps of the real item.
 add_test(NAME modern_mend

@@ -85,6 +85,11 @@ const RejectCase kRejected[] = {
     {"AddressCapitalScheme", 4, OverrideAddress, Sz(u"HTTP://x/"), OverrideProblem::BadScheme},
     {"AddressSchemeCut", 4, OverrideAddress, Sz(u"http:/"), OverrideProblem::BadScheme},
     {"AddressEmpty", 4, OverrideAddress, Sz(u""), OverrideProblem::BadScheme},
+    {"AddressWithSpace", 4, OverrideAddress, Sz(u"http://x/a b"), OverrideProblem::AddressNotAscii},
+    {"AddressWithTab", 4, OverrideAddress, Sz(u"http://x/\t"), OverrideProblem::AddressNotAscii},
+    {"AddressWithDel", 4, OverrideAddress, Sz(u"http://x/\u007f"), OverrideProblem::AddressNotAscii},
+    {"AddressWithUmlaut", 1, OverrideAddress, Sz(u"http://b\u00f6rse.test/?s="), OverrideProblem::AddressNotAscii},
+    {"AddressWithIdeograph", 4, OverrideAddress, Sz(u"http://x/\u682a"), OverrideProblem::AddressNotAscii},
     {"StockPrefixOf66", 1, OverrideAddress, Sz(k65 + u"a"), OverrideProblem::AddressTooLong},
     {"IndexAddressOf200", 4, OverrideAddress, Sz(k199 + u"b"), OverrideProblem::AddressTooLong},
     {"KindOfTooManyBytes", 4, OverrideKind, Sz(k199 + u"b"), OverrideProblem::WrongSize},
@@ -277,6 +282,11 @@ TEST_F(SourceOverrideTest, ValidPiecesReplaceOnlyTheirFields) {
                        r.changeCellOrdinal = 0, r.changeTagEndOrdinal = 100000;
                        r.digitCap = 1;
                      })});
+  }
+  {  // an address of printable ASCII's first and last characters
+    Stored s;
+    s.pieces[OverrideAddress] = Sz(u"https://x/!~%20");
+    cases.push_back({5, s, with(5, [&](QuoteSource& r) { url(r, u"https://x/!~%20"); })});
   }
   {  // the ordinals alone, with leading zeros; a rate row ignores its change tag end
     Stored s;

@@ -81,7 +81,11 @@ FetchResult Fetch(const std::string& first, const FetchOptions& options) {
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     // Certificates: curl's checks of the peer and of its host name stay on; only the CAs
     // trusted may be another file's.
-    if (options.caFile) curl_easy_setopt(c, CURLOPT_CAINFO, options.caFile->c_str());
+    if (options.caFile) {
+      curl_easy_setopt(c, CURLOPT_CAINFO, options.caFile->c_str());
+      // The file alone: not the CA directory libcurl was built with either.
+      curl_easy_setopt(c, CURLOPT_CAPATH, nullptr);
+    }
     curl_easy_setopt(c, CURLOPT_USERAGENT, "tickerlet");
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSeconds);

@@ -204,10 +204,10 @@ Options:
                       the system's proxy settings)
   --connect-to HOST:PORT   connect here whatever the address's host (a mirror, a test
                       server); not on Windows (name the host in the hosts file there)
-  --cacert FILE       https://: trust the CA certificates of this PEM file instead of
-                      the system's (a private CA); the checks stay on. Not on Windows:
-                      add the CA to the system's store there (certutil -user -addstore
-                      Root FILE)
+  --cacert FILE       https://: trust the CA certificates of this PEM file alone,
+                      instead of the system's (a private CA); the checks stay on. Not on
+                      Windows: add the CA to the system's store there (certutil -user
+                      -addstore Root FILE)
   --timeout S         seconds without data before the download fails (default 30); the
                       connection itself may take 60 s
   --save FILE         also write the body as it came to FILE, for find and explain
@@ -279,8 +279,14 @@ explain, fetch and check read such files with --overrides FILE, and the same syn
 general, as reg import reads it: ASCII, or UTF-16LE after its byte order mark; CRLF or
 LF; the header line (or REGEDIT4), blank lines, ; comments, [KEY] and [-KEY] lines,
 "Name"="text" (with \\ and \"), "Name"=dword:XXXXXXXX, "Name"=hex(N):bytes (lines
-continued with \), "Name"=-. Only the values of the key above count. A file that does
-not read so is refused (exit 5, "FILE:LINE: why"), and so is an override's text outside
+continued with \), "Name"=-. Each value is taken as reg import stores it: hex(1),
+hex(2) and hex(7) bytes of an 8-bit file each a character with a terminator appended
+when the last byte is not 0, those of a UTF-16 file with a terminator appended when the
+last unit is not 0. Only the values of the key above count (its name in any case); values
+under another key, and names the plug-in never reads, are warned of. A file that does
+not read so is refused (exit 5, "FILE:LINE: why"), and so are the lines reg import skips
+(type tags not in lower case, DWORD: or HEX(1):; a space before a byte's comma; a header
+line with anything more), an odd hex(1) of a UTF-16 file, and an override's text outside
 ASCII in an 8-bit file (the importer would read it in the machine's code page).
 
 Options:

@@ -192,7 +192,7 @@ bool OverrideOptions::Take(Options& o) {
 RowsInUse OverrideOptions::Load(const std::string& command) const {
   if (files.empty()) return RowsInUse();
   SettingsKey key;
-  size_t strays = 0;
+  size_t strays = 0, others = 0;
   for (const std::string& file : files) {
     const std::string name = file == "-" ? "standard input" : file;
     if (const std::optional<std::string> error = key.Import(ReadBytes(file, "the overrides file "), name))
@@ -201,6 +201,9 @@ RowsInUse OverrideOptions::Load(const std::string& command) const {
       Warn(command, "warning: " + name + ": the plug-in reads no value named \"" + key.strays()[strays] +
                         "\" (it reads SourceAddressN, SourceKindN, SourceOrdinalsN, SourceCapN, SourceAnchorN and "
                         "SourceChangeAnchorN, N = 1 to 45)");
+    for (; others < key.otherKeys().size(); ++others)
+      Warn(command, "warning: " + name + ": [" + key.otherKeys()[others] + "] is not the settings key [" +
+                        kSettingsKeyPath + "]: the plug-in reads none of its values");
   }
   RowsInUse rows(key);
   for (int row = 1; row < kCatalogueRows; ++row)

@@ -104,8 +104,8 @@ class FileReader {
       number_ = 1;
       return Error("the file is empty; its first line must be \"" + std::string(kHeader) + "\"");
     }
-    std::u16string_view header = line_;
-    while (!header.empty() && IsSpace(header.back())) header.remove_suffix(1);
+    // reg import reads no file whose first line has anything more, spaces included.
+    const std::u16string_view header = line_;
     if (header != Widen(kHeader) && !(eightBit_ && header == Widen(kOldHeader)))
       return Error("the first line must be \"" + std::string(kHeader) + "\", not \"" + Escaped(Narrow(header)) + "\"");
     bool inKey = false, anyKey = false;
@@ -126,6 +126,7 @@ class FileReader {
           return Error("write the root key HKEY_CURRENT_USER in full, not HKCU: not every importer reads the short name");
         inKey = !removal && IsSettingsKeyOrAbove(path, false);
         if (removal && IsSettingsKeyOrAbove(path, true)) clear();
+        otherKey_ = removal || inKey ? std::u16string() : path;
         continue;
       }
       if (c != u'"' && c != u'@')
@@ -143,7 +144,12 @@ class FileReader {
       Skip();
       std::optional<RegistryValue> value;  // nothing: the value is deleted
       if (auto e = Data(value)) return Error(*e);
-      if (!inKey) continue;
+      if (!inKey) {
+        // Values of another key: a typo in the key's name leaves the plug-in without them.
+        if (!otherKey_.empty()) otherKeys.push_back(Narrow(otherKey_));
+        otherKey_.clear();
+        continue;
+      }
       const std::u16string key = UpperOf(valueName);
       if (OverrideNames().count(key) == 0) {
         if (key.compare(0, 6, u"SOURCE") == 0) strays.push_back(Narrow(valueName));
@@ -159,6 +165,7 @@ class FileReader {
   }
 
   std::vector<std::string> strays;
+  std::vector<std::string> otherKeys;  // keys other than the settings key that hold values
 
  private:
   bool NextLine() {
@@ -221,9 +228,13 @@ class FileReader {
       value = std::move(v);
       return std::nullopt;
     }
+    // reg import reads the type tags in lower case only; a line in another case it skips.
     const std::u16string upper = UpperOf(rest.substr(0, 6));
+    if ((upper == u"DWORD:" && rest.substr(0, 6) != u"dword:") || (upper.compare(0, 3, u"HEX") == 0 && rest.substr(0, 3) != u"hex"))
+      return "reg import skips a value whose type is not written in lower case (dword:, hex:, hex(N):)";
     if (upper == u"DWORD:") {
       at_ += 6;
+      Skip();
       uint32_t number = 0;
       int digits = 0;
       for (; !AtEnd() && HexDigit(line_[at_]) >= 0; ++at_, ++digits)
@@ -269,11 +280,38 @@ class FileReader {
       if (hi < 0 || lo < 0) return "hex: takes bytes of two hexadecimal digits, separated by ','";
       at_ += 2;
       v.data.push_back(static_cast<unsigned char>(hi << 4 | lo));
-      Skip();
+      // reg import skips a line with a space between a byte and its comma.
       needByte = !AtEnd() && line_[at_] == u',';
       if (needByte) ++at_;
+      else if (Skip(); !AtEnd() && line_[at_] == u',') return "reg import skips a value with a space before a ','";
     }
+    if (auto e = StoredText(v)) return *e;
     value = std::move(v);
+    return std::nullopt;
+  }
+
+  // The bytes of a hex(1), hex(2) or hex(7) value as reg import stores them: from an
+  // 8-bit file each byte converted from the machine's code page to one unit, a 0
+  // appended when the last byte is not 0; from a UTF-16 file the units as written, a
+  // terminator appended when the last unit is not 0. An empty value stays empty.
+  std::optional<std::string> StoredText(RegistryValue& v) const {
+    if ((v.type != 1 && v.type != 2 && v.type != 7) || v.data.empty()) return std::nullopt;
+    if (eightBit_) {
+      if (v.data.back() != 0) v.data.push_back(0);
+      std::vector<unsigned char> units;
+      for (unsigned char b : v.data) {
+        if (b >= 0x80) v.codePageText = true;
+        units.push_back(b);
+        units.push_back(0);
+      }
+      v.data = std::move(units);
+      return std::nullopt;
+    }
+    // reg import writes the terminator over an odd size's last byte and keeps a byte
+    // it did not write: what it stores cannot be told.
+    if (v.data.size() % 2 != 0)
+      return "hex(" + std::to_string(v.type) + "): of an odd number of bytes in a UTF-16 file, which reg import stores garbled";
+    if (v.data[v.data.size() - 2] != 0 || v.data.back() != 0) v.data.insert(v.data.end(), {0, 0});
     return std::nullopt;
   }
 
@@ -281,6 +319,7 @@ class FileReader {
   std::string name_;
   bool eightBit_;
   std::u16string line_;
+  std::u16string otherKey_;  // the key of the lines read, when it is not the settings key
   size_t next_ = 0, at_ = 0;
   int number_ = 0;
 };
@@ -358,6 +397,8 @@ std::string Hint(int row, OverridePiece piece, OverrideProblem problem, const St
                                  : " (anchor, value cell and value tag end 1-100000, the change ordinals 0-100000)";
     case OverrideProblem::CapOnStockRow:
       return " (their cap comes from the slot's \"Column:\" choice)";
+    case OverrideProblem::AddressNotAscii:
+      return " (percent-encode it: a space as %20, another character as its UTF-8 bytes, \"\xC3\xA9\" as %C3%A9)";
     default:
       return "";
   }
@@ -501,6 +542,7 @@ std::optional<std::string> SettingsKey::Import(std::string_view bytes, const std
     for (const std::string& t : strays_) seen = seen || t == s;
     if (!seen) strays_.push_back(std::move(s));
   }
+  otherKeys_.insert(otherKeys_.end(), reader.otherKeys.begin(), reader.otherKeys.end());
   return std::nullopt;
 }
 

@@ -60,10 +60,14 @@ class SettingsKey {
   // Names under the settings key that start like an override's but that the plug-in never
   // reads ("SourceCap07", "SourceKind46"), as written in the files.
   const std::vector<std::string>& strays() const { return strays_; }
+  // Keys other than the settings key (compared in any case, as the registry compares
+  // them) under which the files hold values, as written, in the order read.
+  const std::vector<std::string>& otherKeys() const { return otherKeys_; }
 
  private:
   std::map<std::u16string, RegistryValue> values_;  // by upper-cased name
   std::vector<std::string> strays_;
+  std::vector<std::string> otherKeys_;
 };
 
 // One row as the plug-in holds it after loading the settings key.

@@ -9,6 +9,8 @@
 #include <set>
 #include <thread>
 
+#include <stdlib.h>
+
 #include "cli.h"
 #include "explain.h"
 #include "model/catalogue.h"
@@ -409,6 +411,41 @@ TEST_F(TlsTest, ACertificateThatFailsTheCheckFailsTheDownload) {
     for (const char* part : c.says) EXPECT_NE(o.err.find(part), std::string::npos) << part << "\n" << o.err;
     EXPECT_EQ(o.out.find("recipe:"), std::string::npos) << "nothing to walk";
   }
+}
+
+// --cacert trusts that file alone. The system's CA directory is stood in for by a
+// directory bound over /etc/ssl/certs in a mount namespace of the tool's own (unshare),
+// holding the test CA hashed as OpenSSL looks it up and a bundle of the other CA: without
+// --cacert the test CA is trusted through the directory; with a file of the other CA it
+// must not be.
+TEST_F(TlsTest, CacertTrustsOnlyTheFileNotTheSystemsCaDirectory) {
+  if (RunProgram({"/usr/bin/unshare", "-rm", "true"}).status != 0) GTEST_SKIP() << "no mount namespace here (unshare -rm)";
+  const std::string untrustedCa = std::string(RECIPE_FIXTURES) + "/certs/untrusted-ca.pem";
+  const Outcome hash = RunProgram({"/usr/bin/openssl", "x509", "-hash", "-noout", "-in", ca_});
+  ASSERT_EQ(hash.status, 0) << hash.err;
+  auto read = [](const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::string bytes;
+    char buffer[4096];
+    for (size_t n; f && (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.append(buffer, n);
+    if (f) std::fclose(f);
+    return bytes;
+  };
+  std::string dir = ::testing::TempDir() + "recipe-system-cas-XXXXXX";
+  ASSERT_NE(mkdtemp(dir.data()), nullptr);
+  std::ofstream(dir + "/" + hash.out.substr(0, hash.out.find('\n')) + ".0", std::ios::binary) << read(ca_);
+  std::ofstream(dir + "/ca-certificates.crt", std::ios::binary) << read(untrustedCa);
+  auto fetch = [&](std::vector<std::string> extra) {
+    std::vector<std::string> args{"/usr/bin/unshare", "-rm", "/bin/sh", "-c", "mount --bind \"$0\" /etc/ssl/certs && exec \"$@\"", dir,
+                                  RECIPE_TOOL, "fetch", "--row", "17", "--address", Address(good_)};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return RunProgram(args);
+  };
+  const Outcome system = fetch({});
+  EXPECT_EQ(system.status, kExitDone) << system.err;
+  const Outcome file = fetch({"--cacert", untrustedCa});
+  EXPECT_EQ(file.status, kExitDownload) << file.out;
+  EXPECT_NE(file.err.find("the server's certificate failed the check: "), std::string::npos) << file.err;
 }
 
 // A server in this process that records each request and answers from a table.

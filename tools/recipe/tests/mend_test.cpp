@@ -226,7 +226,8 @@ TEST(MendTest, EveryFileReadsBackAsTheRowLoadSourceRowBuildsFromThePieces) {
 
 TEST(OverridesFileTest, ReadsTheSyntaxRegImportReads) {
   // LF line ends, spaces, comments, a name in another case, a short dword, a text
-  // written as hex(1) bytes over two lines; other keys and subkeys are passed over.
+  // written as hex(1) bytes over two lines (in an 8-bit file one byte a character, the
+  // terminator appended); other keys and subkeys are passed over.
   const std::string first =
       "Windows Registry Editor Version 5.00\n"
       "\n"
@@ -236,8 +237,8 @@ TEST(OverridesFileTest, ReadsTheSyntaxRegImportReads) {
       "@=\"default\"\n"
       "[hkey_current_user\\software\\morvek\\tickerlet]\n"
       "  \"sourcecap4\" = dword:7 ; seven\n"
-      "\"SourceKind4\"=hex(1):74,00,72,00,61,00,\\\n"
-      "  64,00,65,00,00,00\n"
+      "\"SourceKind4\"=hex(1):74,72,61,\\\n"
+      "  64,65\n"
       "\"SourceAddress4\"=\"http://a.test/x\"\n"
       "\"SourceOrdinals4\"=\"1,2,3,4,5\"\n"
       "\"SourceAddress5\"=\"http://b.test/\"\n"
@@ -247,20 +248,22 @@ TEST(OverridesFileTest, ReadsTheSyntaxRegImportReads) {
   // UTF-16LE with its byte order mark and CRLF: a later file wins value by value.
   const std::u16string secondText =
       u"Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Morvek\\Tickerlet]\r\n"
-      u"\"SourceOrdinals4\"=-\r\n\"SourceAddress4\"=\"http://a.test/\u00fc\"\r\n";
+      u"\"SourceOrdinals4\"=-\r\n\"SourceAddress4\"=\"http://a.test/y\"\r\n\"SourceAddress8\"=\"http://a.test/\u00fc\"\r\n";
   std::string second = "\xFF\xFE";
   for (char16_t c : secondText) second += {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
 
   SettingsKey key;
   ASSERT_EQ(key.Import(first, "first.reg"), std::nullopt);
   ASSERT_EQ(key.Import(second, "second.reg"), std::nullopt);
-  StoredValue row4[kOverridePieceCount], row5[kOverridePieceCount];
+  StoredValue row4[kOverridePieceCount], row5[kOverridePieceCount], row8[kOverridePieceCount];
   key.Pieces(4, row4);
   key.Pieces(5, row5);
+  key.Pieces(8, row8);
   auto bytes = [](const StoredValue& v) { return std::vector<unsigned char>(v.data, v.data + v.size); };
   std::vector<unsigned char> umlaut = TextBytes("http://a.test/?");
   umlaut[umlaut.size() - 4] = 0xFC;
-  EXPECT_EQ(bytes(row4[OverrideAddress]), umlaut);
+  EXPECT_EQ(bytes(row8[OverrideAddress]), umlaut);
+  EXPECT_EQ(bytes(row4[OverrideAddress]), TextBytes("http://a.test/y"));
   EXPECT_EQ(row4[OverrideKind].type, kRegistryText);
   EXPECT_EQ(bytes(row4[OverrideKind]), TextBytes("trade"));
   EXPECT_EQ(row4[OverrideOrdinals].state, StoredValue::Absent);
@@ -272,6 +275,8 @@ TEST(OverridesFileTest, ReadsTheSyntaxRegImportReads) {
   EXPECT_EQ(rows[4].source.scanKind, TradeLabelAnchor);
   EXPECT_EQ(rows[4].source.digitCap, 7);
   EXPECT_EQ(rows[4].source.anchorOrdinal, BuiltInRow(4).anchorOrdinal);
+  // An address outside printable ASCII is not taken: the plug-in would send other bytes.
+  EXPECT_EQ(rows[8].check.problem, OverrideProblem::AddressNotAscii);
 
   // Deleting the key, or one above it, deletes every value read so far; REGEDIT4 files
   // are read too.
@@ -291,6 +296,81 @@ TEST(OverridesFileTest, ReadsTheSyntaxRegImportReads) {
   StoredValue row7[kOverridePieceCount];
   key.Pieces(7, row7);
   EXPECT_EQ(row7[OverrideAddress].state, StoredValue::Unreadable);
+}
+
+TEST(OverridesFileTest, WarnsOfValuesThePluginNeverReads) {
+  // A key in another case is the settings key; a typo in it, and a name the plug-in
+  // reads for no row, are warned of once each; a key without values or deleted is not.
+  const std::string file = TempFile("typo.reg",
+                                    "Windows Registry Editor Version 5.00\r\n"
+                                    "[-HKEY_CURRENT_USER\\Software\\Morvek\\Old]\r\n"
+                                    "[HKEY_CURRENT_USER\\Software\\Morvek]\r\n"
+                                    "[HKEY_CURRENT_USER\\Software\\Morvek\\Tickerlt]\r\n"
+                                    "\"SourceCap4\"=dword:5\r\n\"SourceKind4\"=\"trade\"\r\n"
+                                    "[hkey_current_user\\software\\morvek\\TICKERLET]\r\n"
+                                    "\"SourceCap46\"=dword:5\r\n\"SourceCap5\"=dword:5\r\n");
+  const std::string page = TempFile("typo.html", "<table>");
+  const Outcome o = Tool({"explain", "--row", "5", "--overrides", file, page});
+  EXPECT_EQ(o.status, kExitNegative) << o.err;
+  EXPECT_EQ(o.err, "tickerlet-recipe explain: warning: " + file +
+                       ": the plug-in reads no value named \"SourceCap46\" (it reads SourceAddressN, SourceKindN, "
+                       "SourceOrdinalsN, SourceCapN, SourceAnchorN and SourceChangeAnchorN, N = 1 to 45)\n"
+                       "tickerlet-recipe explain: warning: " + file +
+                       ": [HKEY_CURRENT_USER\\Software\\Morvek\\Tickerlt] is not the settings key "
+                       "[HKEY_CURRENT_USER\\Software\\Morvek\\Tickerlet]: the plug-in reads none of its values\n");
+  EXPECT_NE(o.out.find("(overridden: cap)"), std::string::npos) << o.out;
+}
+
+// What reg import stores for each form of a value, as seen under Wine: the file's bytes
+// (8-bit, or UTF-16LE after its byte order mark), the value's type and bytes.
+TEST(OverridesFileTest, StoresEachFormAsRegImportStoresIt) {
+  auto utf16 = [](const std::string& ascii) {
+    std::string out = "\xFF\xFE";
+    for (char c : ascii) out += {c, 0};
+    return out;
+  };
+  auto units = [](std::vector<unsigned char> bytes) { return bytes; };
+  const struct {
+    bool wide;
+    const char* line;
+    uint32_t type;
+    std::vector<unsigned char> bytes;
+  } kCases[] = {
+      // 8-bit: each byte one unit from the code page, a 0 appended unless the last byte is one.
+      {false, "hex(1):74,65,78,74", kRegistryText, TextBytes("text")},
+      {false, "hex(1):74,65,78,74,00", kRegistryText, TextBytes("text")},
+      {false, "hex(1):74,00,00,00", kRegistryText, units({0x74, 0, 0, 0, 0, 0, 0, 0})},
+      {false, "hex(2):74,65", 2, TextBytes("te")},
+      {false, "hex(7):74,65", 7, TextBytes("te")},
+      {false, "hex(1):", kRegistryText, {}},
+      {false, "hex(4):03,00,00,00", kRegistryNumber, NumberBytes(3)},
+      {false, "hex(a):74,00", 10, units({0x74, 0})},
+      {false, "hex:74,65", 3, units({0x74, 0x65})},
+      {false, "dword: 3", kRegistryNumber, NumberBytes(3)},
+      {false, "dword:0000000A ; ten", kRegistryNumber, NumberBytes(10)},
+      // UTF-16: the units as written, a terminator appended unless the last unit is one.
+      {true, "hex(1):74,00,65,00", kRegistryText, TextBytes("te")},
+      {true, "hex(1):74,00,00,00", kRegistryText, TextBytes("t")},
+      {true, "hex(1):74,00,00,00,65,00", kRegistryText, units({0x74, 0, 0, 0, 0x65, 0, 0, 0})},
+      {true, "hex(1):", kRegistryText, {}},
+      {true, "hex(2):74,00", 2, TextBytes("t")},
+      {true, "hex:74,00", 3, units({0x74, 0})},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.wide ? "UTF-16: " : "8-bit: ") + c.line);
+    const std::string text = kHead + "\"SourceKind4\"=" + c.line + "\r\n";
+    SettingsKey key;
+    ASSERT_EQ(key.Import(c.wide ? utf16(text) : text, "form.reg"), std::nullopt);
+    StoredValue row4[kOverridePieceCount];
+    key.Pieces(4, row4);
+    EXPECT_EQ(row4[OverrideKind].type, c.type);
+    EXPECT_EQ(std::vector<unsigned char>(row4[OverrideKind].data, row4[OverrideKind].data + row4[OverrideKind].size), c.bytes);
+  }
+  // An odd size in a UTF-16 file: reg import overwrites a byte and keeps one it never wrote.
+  SettingsKey key;
+  const std::optional<std::string> odd = key.Import(utf16(kHead + "\"SourceKind4\"=hex(1):74,00,65\r\n"), "odd.reg");
+  ASSERT_TRUE(odd);
+  EXPECT_NE(odd->find("odd.reg:3: hex(1): of an odd number of bytes"), std::string::npos) << *odd;
 }
 
 TEST(OverridesFileTest, RefusesAMalformedFileNamingItsLine) {
@@ -319,6 +399,13 @@ TEST(OverridesFileTest, RefusesAMalformedFileNamingItsLine) {
       {k + "\"SourceKind4\"=hex(1):74,0\n", 3, "two hexadecimal digits"},
       // Text outside ASCII in an 8-bit file: reg import reads it in a code page.
       {k + "\n\"SourceAddress4\"=\"http://b\xF6rse.test/\"\n", 4, "outside ASCII"},
+      {k + "\"SourceKind4\"=hex(1):74,f6,00\n", 3, "outside ASCII"},
+      // Lines reg import skips, leaving the value as it was.
+      {k + "\"SourceCap4\"=DWORD:00000001\n", 3, "not written in lower case"},
+      {k + "\"SourceKind4\"=HEX(1):74,00,00,00\n", 3, "not written in lower case"},
+      {k + "\"SourceKind4\"=Hex:74,00\n", 3, "not written in lower case"},
+      {k + "\"SourceKind4\"=hex(1):74 ,00\n", 3, "a space before a ','"},
+      {"Windows Registry Editor Version 5.00 \n", 1, "the first line must be"},
   };
   for (const auto& c : kCases) {
     const std::string file = TempFile("malformed.reg", c.file);
