@@ -26,12 +26,33 @@ class Com {
   T* p_ = nullptr;
 };
 
+// COM's three functions, from ole32 loaded at the first picture read or written: the
+// screen's start, which writes none, does without loading it (under Wine it takes a
+// good part of the start).
+struct Ole32 {
+  HMODULE module = LoadLibraryW(L"ole32.dll");
+  template <typename F>
+  F Find(const char* name) const {
+    return module ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
+  }
+  decltype(&CoInitializeEx) initialize = Find<decltype(&CoInitializeEx)>("CoInitializeEx");
+  decltype(&CoUninitialize) uninitialize = Find<decltype(&CoUninitialize)>("CoUninitialize");
+  decltype(&CoCreateInstance) createInstance = Find<decltype(&CoCreateInstance)>("CoCreateInstance");
+};
+
+const Ole32& Ole() {
+  static const Ole32 ole;
+  return ole;
+}
+
 // COM for the calling thread, for the life of one PNG read or write.
 class ComScope {
  public:
-  ComScope() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+  ComScope()
+      : result_(Ole().initialize ? Ole().initialize(nullptr, COINIT_APARTMENTTHREADED)
+                                 : HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND)) {}
   ~ComScope() {
-    if (SUCCEEDED(result_)) CoUninitialize();
+    if (SUCCEEDED(result_)) Ole().uninitialize();
   }
   ComScope(const ComScope&) = delete;
   ComScope& operator=(const ComScope&) = delete;
@@ -48,8 +69,10 @@ std::wstring Failure(const wchar_t* step, HRESULT hr) {
 
 bool CreateFactory(Com<IWICImagingFactory>* factory, std::wstring* error) {
   const HRESULT hr =
-      CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                       IID_IWICImagingFactory, reinterpret_cast<void**>(factory->out()));
+      Ole().createInstance
+          ? Ole().createInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                                 reinterpret_cast<void**>(factory->out()))
+          : HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND);
   if (FAILED(hr)) *error = Failure(L"creating the WIC imaging factory", hr);
   return SUCCEEDED(hr);
 }
