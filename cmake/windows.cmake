@@ -38,17 +38,20 @@ add_library(tickerlet SHARED
   src/resources/tickerlet.def
   src/today/dll_main.cpp
 )
-# WinINet through a delay-load table: it loads at the first download, not when the host
-# loads the item (its load is a few milliseconds of the host's start under Wine). The
-# table comes before -lwininet on the link line, so that it takes every call it lists.
-set(wininet_delay ${CMAKE_BINARY_DIR}/libwininet_delay.a)
-add_custom_command(OUTPUT ${wininet_delay}
-  COMMAND ${CMAKE_DLLTOOL} --input-def ${PROJECT_SOURCE_DIR}/cmake/wininet-delay.def
-    --dllname wininet.dll --output-delaylib ${wininet_delay}
-  DEPENDS ${PROJECT_SOURCE_DIR}/cmake/wininet-delay.def)
-add_custom_target(wininet_delay DEPENDS ${wininet_delay})
-add_dependencies(tickerlet wininet_delay)
-target_link_libraries(tickerlet PRIVATE tickerlet_plugin ${wininet_delay})
+# WinINet and comctl32 through delay-load tables: they load at the first download and
+# when the options first open, not when the host loads the item (each load is a few
+# milliseconds of the host's start under Wine). The tables come before -lwininet and
+# -lcomctl32 on the link line, so that they take every call they list.
+foreach(lib wininet comctl32)
+  set(${lib}_delay ${CMAKE_BINARY_DIR}/lib${lib}_delay.a)
+  add_custom_command(OUTPUT ${${lib}_delay}
+    COMMAND ${CMAKE_DLLTOOL} --input-def ${PROJECT_SOURCE_DIR}/cmake/${lib}-delay.def
+      --dllname ${lib}.dll --output-delaylib ${${lib}_delay}
+    DEPENDS ${PROJECT_SOURCE_DIR}/cmake/${lib}-delay.def)
+  add_custom_target(${lib}_delay DEPENDS ${${lib}_delay})
+  add_dependencies(tickerlet ${lib}_delay)
+endforeach()
+target_link_libraries(tickerlet PRIVATE tickerlet_plugin ${wininet_delay} ${comctl32_delay})
 set_target_properties(tickerlet PROPERTIES PREFIX "" OUTPUT_NAME tickerlet)
 target_compile_options(tickerlet PRIVATE ${TICKERLET_PLUGIN_CODE})
 # The DLL in the build tree is the one shipped: stripped, unused sections dropped.
