@@ -178,9 +178,9 @@ struct TextInput {
 };
 
 std::string InputAnchor(const uint8_t* t, int which, const uint8_t* page, size_t size) {
-  const uint8_t spec = t[which == 0 ? 2 : 5];
-  size_t length = (spec & 0x80) ? 4 * (spec & 0x3F) + 4 : (spec & 0x3F) + 1;
-  if (spec & 0x40) {
+  const uint8_t form = t[which == 0 ? 2 : 5];
+  size_t length = (form & 0x80) ? 4 * (form & 0x3F) + 4 : (form & 0x3F) + 1;
+  if (form & 0x40) {
     const uint8_t* at = t + (which == 0 ? 3 : 6);
     const size_t offset = ((at[0] | at[1] << 8) * size) >> 16;
     if (length > size - offset) length = size - offset;

@@ -42,16 +42,9 @@ FetchResult Fetch(const std::string& first, const FetchOptions& options) {
   std::string address = first;
   for (int hop = 0;; ++hop) {
     result.addresses.push_back(address);
-    const std::optional<AddressParts> parts = SplitAddress(address);
-    if (!parts) {
-      result.error = "not an address: " + address;
-      return result;
-    }
+    const std::optional<AddressParts> parts = FetchableAddress(address, &result.error);
+    if (!parts) return result;
     const bool secure = parts->scheme == "https";
-    if (parts->scheme != "http" && !secure) {
-      result.error = "not an http:// or https:// address: " + address;
-      return result;
-    }
     std::unique_ptr<CURL, CurlFree> curl(curl_easy_init());
     if (!curl) {
       result.error = "libcurl could not start a transfer";

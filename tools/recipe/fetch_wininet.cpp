@@ -113,16 +113,9 @@ const char* UnavailableOption(const std::string& name) {
 FetchResult Fetch(const std::string& address, const FetchOptions& options) {
   FetchResult result;
   result.addresses.push_back(address);
-  const std::optional<AddressParts> parts = SplitAddress(address);
-  if (!parts) {
-    result.error = "not an address: " + address;
-    return result;
-  }
+  const std::optional<AddressParts> parts = FetchableAddress(address, &result.error);
+  if (!parts) return result;
   const bool secure = parts->scheme == "https";
-  if (parts->scheme != "http" && !secure) {
-    result.error = "not an http:// or https:// address: " + address;
-    return result;
-  }
   // Through a proxy an http:// request carries the absolute address; an https:// one goes
   // through a CONNECT tunnel and carries the path and query, as it would straight.
   result.targets.push_back(options.proxy && !secure ? ProxyTarget(*parts) : parts->target);

@@ -117,6 +117,17 @@ std::optional<AddressParts> SplitAddress(std::string_view address) {
   return parts;
 }
 
+std::optional<AddressParts> FetchableAddress(const std::string& address, std::string* error) {
+  std::optional<AddressParts> parts = SplitAddress(address);
+  if (!parts)
+    *error = "not an address: " + address;
+  else if (parts->scheme != "http" && parts->scheme != "https")
+    *error = "not an http:// or https:// address: " + address;
+  else
+    return parts;
+  return std::nullopt;
+}
+
 std::string ProxyTarget(const AddressParts& parts) {
   std::string target = parts.scheme + "://" + parts.host;
   if (parts.port != (parts.scheme == "https" ? 443 : 80)) target += ":" + std::to_string(parts.port);

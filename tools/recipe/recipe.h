@@ -65,6 +65,9 @@ struct AddressParts {
 };
 // Nothing for an address without "scheme://host" or with a bad port.
 std::optional<AddressParts> SplitAddress(std::string_view address);
+// The address split, when it is one that fetch can download (http:// or https://);
+// else nothing, and *error says why ("not an address: ...").
+std::optional<AddressParts> FetchableAddress(const std::string& address, std::string* error);
 // The request target through an HTTP proxy: the absolute form "http://host[:port]/p?q".
 std::string ProxyTarget(const AddressParts& parts);
 
