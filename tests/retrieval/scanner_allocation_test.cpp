@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sanitizer/allocator_interface.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -38,6 +39,35 @@ TEST_F(ScanAllocationTest, EveryRowScansWithoutAllocating) {
   __sanitizer_install_malloc_and_free_hooks(nullptr, nullptr);
   // The page leads rows to their numbers, so the conversions ran too.
   EXPECT_NE(FieldText(g.slots[0].value), u"");
+}
+
+// The text kind too, its anchors and number cut across chunk boundaries.
+TEST_F(ScanAllocationTest, TheTextKindScansWithoutAllocating) {
+  const std::string page = std::string(500, ' ') + "data-value=\"1\xC2\xA0" "234.5\" data-chg=\"\xE2\x88\x92" "0.8%\"";
+  g.sourceIndex[0] = 4;
+  g.SourceCatalogue[4].scanKind = TextAnchor;
+  auto set = [](TextAnchorRecipe& a, const char* text) {
+    a.length = static_cast<int32_t>(std::strlen(text));
+    std::memcpy(a.bytes, text, static_cast<size_t>(a.length));
+    a.occurrence = 1;
+  };
+  set(g.TextRecipes[4].value, "data-value=\"");
+  set(g.TextRecipes[4].change, "data-chg=\"");
+
+  ASSERT_EQ(__sanitizer_install_malloc_and_free_hooks(CountMalloc, IgnoreFree), 1);
+  allocations = 0;
+  BeginPage(0);
+  for (size_t at = 0; at < page.size(); at += 7) {
+    const size_t n = std::min<size_t>(7, page.size() - at);
+    std::memcpy(g.PageBuffer, page.data() + at, n);
+    g.PageBuffer[n] = 0;
+    if (!ScanPage(0, g.PageBuffer, static_cast<uint32_t>(n))) break;
+  }
+  EndPage(0);
+  EXPECT_EQ(allocations, 0);
+  __sanitizer_install_malloc_and_free_hooks(nullptr, nullptr);
+  EXPECT_EQ(FieldText(g.slots[0].value), u"1\u00A0" "234.5");
+  EXPECT_EQ(FieldText(g.slots[0].change), u"-0.8%");
 }
 
 }  // namespace
