@@ -19,6 +19,7 @@
 #include "model/catalogue_table.h"
 #include "options.h"
 #include "overrides.h"
+#include "page_source.h"
 #include "page_text.h"
 #include "recipe.h"
 #include "version.h"
@@ -52,6 +53,44 @@ void SourceJson(JsonWriter& json, int row, const std::optional<std::string>& cod
   json.EndObject();
 }
 
+// Where a saved page came from, for a line: "fetch --row 2 --code AAPL from URL".
+std::string SavedText(const PageSource& s) {
+  std::string text = "fetch --row " + std::to_string(s.row);
+  if (s.code) text += " --code " + *s.code;
+  text += " from " + s.address;
+  if (s.finalAddress != s.address) text += ", redirected to " + s.finalAddress;
+  return text;
+}
+
+void SavedJson(JsonWriter& j, const std::optional<PageSource>& s) {
+  j.Key("saved");
+  if (!s) {
+    j.Null();
+    return;
+  }
+  j.BeginObject().Key("row").Int(s->row).Key("code");
+  s->code ? j.String(*s->code) : j.Null();
+  j.Key("address").String(s->address).Key("final_address").String(s->finalAddress).Key("address_from");
+  s->addressFrom.empty() ? j.Null() : j.String(s->addressFrom);
+  j.EndObject();
+}
+
+// The file beside a page that says where it was saved from; a file that does not read
+// as one is warned of and passed over.
+std::optional<PageSource> SavedSource(const std::string& command, const std::string& path) {
+  std::string problem;
+  std::optional<PageSource> s = ReadPageSource(path, problem);
+  if (!problem.empty()) Warn(command, "warning: " + problem + "; passed over");
+  return s;
+}
+
+// Whether a page saved for one row is the page of another: rows that share an address
+// (4-9, say) read the same page.
+bool SamePageAs(const PageSource& s, int row, const std::string& code) {
+  const std::optional<std::string> own = RowAddress(row, code);
+  return own && *own == s.address;
+}
+
 // ---- explain -------------------------------------------------------------------------
 
 int Explain(const std::vector<std::string>& args, bool json) {
@@ -81,9 +120,14 @@ int Explain(const std::vector<std::string>& args, bool json) {
   const Explanation e = Explain(page, recipe);
   std::optional<std::string> address;
   if (ro.row) address = AddressOf(*ro.row, rows[*ro.row].source, ro.code.value_or(""));
+  const std::optional<PageSource> saved = SavedSource("explain", *path);
+  if (saved && ro.row && saved->row != *ro.row && !(address && *address == saved->address))
+    Warn("explain", "warning: " + *path + " was saved by " + SavedText(*saved) + ": it is row " +
+                        std::to_string(saved->row) + "'s page, not row " + std::to_string(*ro.row) + "'s");
   if (json) {
     JsonWriter j;
     j.BeginObject().Key("command").String("explain").Key("page").String(*path);
+    SavedJson(j, saved);
     if (ro.row) {
       SourceJson(j, *ro.row, ro.code, address, rows[*ro.row]);
     } else {
@@ -107,7 +151,7 @@ int Explain(const std::vector<std::string>& args, bool json) {
         head += ": with this code the address does not fit the plug-in's 100-unit buffer; it fetches nothing";
       head += "\n";
     }
-    Out(head + "page: " + *path + "\n" + ExplanationText(page, e));
+    Out(head + "page: " + *path + (saved ? " (saved by " + SavedText(*saved) + ")" : "") + "\n" + ExplanationText(page, e));
   }
   return e.complete ? kExitDone : kExitNegative;
 }
@@ -274,14 +318,50 @@ int Mend(const std::vector<std::string>& args, bool json) {
 
 // ---- find ----------------------------------------------------------------------------
 
+// find --mend N on a page saved for another row (whose address is not row N's), or for
+// another stock code than --code: refused, with the ways on.
+void RefuseOtherPage(int row, const std::optional<std::string>& code, const PageSource& s, const std::string& path) {
+  const std::string n = std::to_string(row);
+  const std::string fetchRow = "tickerlet-recipe fetch --row " + n + (code ? " --code " + *code : std::string()) + " --save row" + n + ".html";
+  if (s.row != row && !SamePageAs(s, row, code.value_or(s.code.value_or(""))))
+    Fail(kExitUsage, path + " was saved by " + SavedText(s) + ": it is row " + std::to_string(s.row) + "'s page, not row " +
+                         n + "'s. Fetch row " + n + "'s page (" + fetchRow + ") and find on it, or give --force to mend row " +
+                         n + " from this page all the same");
+  if (s.row == row && code && !SameCode(*code, s.code.value_or("")))
+    Fail(kExitUsage, path + " was saved by " + SavedText(s) + ": it is the page of " +
+                         (s.code ? "the code " + *s.code : std::string("no code")) + ", not of " + *code + ". Fetch it (" +
+                         fetchRow + ") and find on it, or give --force to mend row " + n + " from this page all the same");
+}
+
+// A note when the page came from another address than the one the file leaves the row
+// with: the row's own (or an override's, when fetch read one), or --address. A stock
+// row's address is compared with the page's code after it: a code of its own is refused
+// or forced before.
+void NoteOtherAddress(int row, const std::optional<std::string>& address, const PageSource& s, const std::string& path) {
+  const std::optional<std::string>& code = s.code;
+  const std::string came = path + " came from " + s.address + (s.finalAddress != s.address ? " (redirected to " + s.finalAddress + ")" : "");
+  if (address) {
+    const std::string stored = RowClassOf(row) == RowClass::Stock ? *address + code.value_or("") : *address;
+    if (stored != s.address) Warn("find", "note: " + came + "; the file stores the address " + *address);
+    return;
+  }
+  const std::optional<std::string> own = RowAddress(row, code.value_or(""));
+  const bool other = s.addressFrom == "--address" || (s.addressFrom != "overrides" && (!own || *own != s.address));
+  if (other)
+    Warn("find", "note: " + came + ", not from row " + std::to_string(row) + "'s own address" + (own ? " " + *own : std::string()) +
+                     ": the file leaves the row's address as it is (give --address URL to store one)");
+}
+
 // The registry file of row's override with the found recipe (and the address given).
 int FindMend(int row, const FindQuery& q, const FindResult& r, const std::optional<std::string>& address,
-             const std::string& path, bool json) {
+             const std::string& path, const std::optional<PageSource>& saved, bool json) {
   if (r.recipes.empty()) {
     std::fprintf(stderr, "tickerlet-recipe find: no recipe cuts these texts: no file for row %d\n", row);
     if (json) {
       JsonWriter j;
-      j.BeginObject().Key("command").String("find").Key("mend").Int(row).Key("recipe").Null().Key("file").Null().EndObject();
+      j.BeginObject().Key("command").String("find").Key("mend").Int(row);
+      SavedJson(j, saved);
+      j.Key("recipe").Null().Key("file").Null().EndObject();
       Out(j.str() + "\n");
     }
     return kExitNegative;
@@ -312,7 +392,9 @@ int FindMend(int row, const FindQuery& q, const FindResult& r, const std::option
   const std::string file = MendFile(row, values, notes);
   if (json) {
     JsonWriter j;
-    j.BeginObject().Key("command").String("find").Key("mend").Int(row).Key("recipe");
+    j.BeginObject().Key("command").String("find").Key("mend").Int(row);
+    SavedJson(j, saved);
+    j.Key("recipe");
     RecipeJson(j, best.recipe);
     MendJson(j, row, &values, file);
     j.EndObject();
@@ -327,8 +409,9 @@ int Find(const std::vector<std::string>& args, bool json) {
   Options o(args, 1);
   FindQuery q;
   bool haveValue = false;
-  std::optional<std::string> path, address;
+  std::optional<std::string> path, address, code;
   std::optional<int> mend;
+  bool force = false;
   while (o.Next()) {
     const std::string& n = o.name();
     if (n.empty()) {
@@ -347,6 +430,11 @@ int Find(const std::vector<std::string>& args, bool json) {
       mend = ParseRow(o.Value(), "--mend");
     } else if (n == "--address") {
       address = AddressPiece(o.Value());
+    } else if (n == "--code") {
+      code = o.Value();
+    } else if (n == "--force") {
+      o.NoValue();
+      force = true;
     } else if (n == "--json") {
       o.NoValue();
     } else {
@@ -365,15 +453,24 @@ int Find(const std::vector<std::string>& args, bool json) {
     Fail(kExitUsage, "row " + std::to_string(*mend) + " reads a change after the value (rows 1-17): give --change TEXT too");
   if (mend && !RowSeeksChange(*mend) && q.change)
     Fail(kExitUsage, "row " + std::to_string(*mend) + " is a rate row: it reads no change; give no --change");
+  if (code && (!mend || RowClassOf(*mend) != RowClass::Stock))
+    Fail(kExitUsage, "--code goes with --mend 1 to 3: the stock code the page is for");
+  if (force && !mend) Fail(kExitUsage, "--force goes with --mend N: it mends row N from a page saved for another row");
   if (!path) Fail(kExitUsage, "find needs a PAGE (a file, or - for standard input)");
+  const std::optional<PageSource> saved = SavedSource("find", *path);
+  if (mend && saved && !force) RefuseOtherPage(*mend, code, *saved, *path);
   if (mend) q.limit = 1;
   const PageText page(ReadPage(*path));
   const FindResult r = FindRanked(page, q);
-  if (mend) return FindMend(*mend, q, r, address, *path, json);
+  if (mend) {
+    if (saved) NoteOtherAddress(*mend, address, *saved, *path);
+    return FindMend(*mend, q, r, address, *path, saved, json);
+  }
 
   if (json) {
     JsonWriter j;
     j.BeginObject().Key("command").String("find").Key("page").String(*path).Key("bytes").Int(static_cast<int64_t>(page.size()));
+    SavedJson(j, saved);
     j.Key("value").Bytes(q.value).Key("change");
     q.change ? j.Bytes(*q.change) : j.Null();
     j.Key("kind");
@@ -416,6 +513,7 @@ int Find(const std::vector<std::string>& args, bool json) {
     out += " in " + *path + " (" + std::to_string(page.size()) + " bytes)";
     if (q.kind) out += std::string(", ") + KindName(*q.kind) + " anchors only";
     out += "\n";
+    if (saved) out += "page saved by " + SavedText(*saved) + "\n";
     bool anyText = false;
     for (const FoundRecipe& f : r.recipes) anyText = anyText || f.recipe.kind == TextAnchor;
     if (r.recipes.empty()) {
@@ -542,6 +640,7 @@ int Fetch(const std::vector<std::string>& args, bool json) {
   const RowsInUse rows = ov.Load("fetch");
   const RowInUse& inUse = rows[*ro.row];
   const Recipe recipe = ro.Resolve(rows);
+  const bool given = address.has_value();
   if (!address) {
     address = AddressOf(*ro.row, inUse.source, ro.code.value_or(""));
     if (!address)
@@ -550,8 +649,15 @@ int Fetch(const std::vector<std::string>& args, bool json) {
     CheckAddress(*address, inUse.stored[OverrideAddress] ? "the overridden address" : "the row's address");
   }
 
+  const std::string addressFrom = given ? "--address" : inUse.stored[OverrideAddress] ? "overrides" : "row";
   const FetchResult f = recipe::Fetch(*address, d.fetch);
-  if (save && f.ok) SaveBody(*save, f.body);
+  if (save && f.ok) {
+    // The page, and beside it where it came from, for find and explain.
+    SaveBody(*save, f.body);
+    PageSource source{*ro.row, RowClassOf(*ro.row) == RowClass::Stock ? ro.code : std::nullopt, *address,
+                      f.addresses.empty() ? *address : f.addresses.back(), addressFrom};
+    SaveBody(PageSourcePath(*save), PageSourceText(source));
+  }
   const PageText page(f.ok ? f.body : std::string());
   const Explanation e = Explain(page, recipe);
   if (json) {
