@@ -15,6 +15,7 @@
 #include "find.h"
 #include "help.h"
 #include "json.h"
+#include "nearest.h"
 #include "model/catalogue.h"
 #include "model/catalogue_table.h"
 #include "options.h"
@@ -318,6 +319,52 @@ int Mend(const std::vector<std::string>& args, bool json) {
 
 // ---- find ----------------------------------------------------------------------------
 
+// What lies nearest to texts that no recipe cuts, as lines for the terminal.
+std::string NearestText(const PageText& page, const FindQuery& q, const NearReport& near) {
+  std::string out;
+  for (const bool change : {false, true}) {
+    if (change && !q.change) break;
+    const std::string& typed = change ? *q.change : q.value;
+    const std::string what = std::string(change ? "the change " : "the value ") + Quote(typed);
+    if (change ? near.changeAbsent : near.valueAbsent) {
+      out += what + " is not in the page, nor its digits \"" + DigitsOf(typed) + "\"\n";
+      continue;
+    }
+    out += "nearest to " + what + ":\n";
+    for (const NearPlace& p : near.places) {
+      if (p.isChange != change) continue;
+      const PageText::Position at = page.PositionOf(p.offset);
+      std::string line = "  at " + std::to_string(p.offset) + " (line " + std::to_string(at.line) + ", col " +
+                         std::to_string(at.column) + "): ";
+      for (size_t k = 0; k < p.differs.size(); ++k) line += (k ? ", " : "") + DifferenceText(p.differs[k]);
+      if (!p.after.empty()) line += "; followed by \"" + AsciiEscaped(p.after) + "\"";
+      line += "; ";
+      for (size_t k = 0; k < p.kinds.size(); ++k) line += (k ? (k + 1 == p.kinds.size() ? " or " : ", ") : "") + p.kinds[k];
+      line += p.kinds.size() == 1 ? " recipes alone reach it\n" : " recipes reach it\n";
+      out += line + "    " + AsciiExcerpt(page.ExcerptAt(p.offset, p.length, 24)) + "\n";
+    }
+  }
+  return out;
+}
+
+void NearestJson(JsonWriter& j, const PageText& page, const NearReport& near) {
+  j.Key("nearest").BeginArray();
+  for (const NearPlace& p : near.places) {
+    const PageText::Position at = page.PositionOf(p.offset);
+    j.BeginObject().Key("of").String(p.isChange ? "change" : "value").Key("offset").Int(p.offset);
+    j.Key("line").Int(at.line).Key("column").Int(at.column).Key("text").Bytes(page.bytes().substr(p.offset, p.length));
+    j.Key("after").Bytes(p.after).Key("differs").BeginArray();
+    for (const std::string& d : p.differs) j.String(d);
+    j.EndArray().Key("kinds").BeginArray();
+    for (const std::string& k : p.kinds) j.String(k);
+    j.EndArray().Key("excerpt").String(AsciiExcerpt(page.ExcerptAt(p.offset, p.length, 24))).EndObject();
+  }
+  j.EndArray().Key("absent").BeginArray();
+  if (near.valueAbsent) j.String("value");
+  if (near.changeAbsent) j.String("change");
+  j.EndArray();
+}
+
 // find --mend N on a page saved for another row (whose address is not row N's), or for
 // another stock code than --code: refused, with the ways on.
 void RefuseOtherPage(int row, const std::optional<std::string>& code, const PageSource& s, const std::string& path) {
@@ -354,14 +401,18 @@ void NoteOtherAddress(int row, const std::optional<std::string>& address, const 
 
 // The registry file of row's override with the found recipe (and the address given).
 int FindMend(int row, const FindQuery& q, const FindResult& r, const std::optional<std::string>& address,
-             const std::string& path, const std::optional<PageSource>& saved, bool json) {
+             const std::string& path, const std::optional<PageSource>& saved, const PageText& page, bool json) {
   if (r.recipes.empty()) {
-    std::fprintf(stderr, "tickerlet-recipe find: no recipe cuts these texts: no file for row %d\n", row);
+    const NearReport near = Nearest(page, q);
+    std::fprintf(stderr, "tickerlet-recipe find: no recipe cuts these texts: no file for row %d\n%s", row,
+                 NearestText(page, q, near).c_str());
     if (json) {
       JsonWriter j;
       j.BeginObject().Key("command").String("find").Key("mend").Int(row);
       SavedJson(j, saved);
-      j.Key("recipe").Null().Key("file").Null().EndObject();
+      j.Key("recipe").Null().Key("file").Null();
+      NearestJson(j, page, near);
+      j.EndObject();
       Out(j.str() + "\n");
     }
     return kExitNegative;
@@ -464,7 +515,7 @@ int Find(const std::vector<std::string>& args, bool json) {
   const FindResult r = FindRanked(page, q);
   if (mend) {
     if (saved) NoteOtherAddress(*mend, address, *saved, *path);
-    return FindMend(*mend, q, r, address, *path, saved, json);
+    return FindMend(*mend, q, r, address, *path, saved, page, json);
   }
 
   if (json) {
@@ -505,7 +556,9 @@ int Find(const std::vector<std::string>& args, bool json) {
       j.EndObject();
     }
     j.EndArray().Key("more").Bool(r.more).Key("exhausted").Bool(r.exhausted).Key("stopped_early").Bool(r.budgetSpent);
-    j.Key("value_sites").Int(static_cast<int64_t>(r.valueSites)).EndObject();
+    j.Key("value_sites").Int(static_cast<int64_t>(r.valueSites));
+    if (r.recipes.empty()) NearestJson(j, page, Nearest(page, q));
+    j.EndObject();
     Out(j.str() + "\n");
   } else {
     std::string out = "find: value " + Quote(q.value);
@@ -518,6 +571,7 @@ int Find(const std::vector<std::string>& args, bool json) {
     for (const FoundRecipe& f : r.recipes) anyText = anyText || f.recipe.kind == TextAnchor;
     if (r.recipes.empty()) {
       out += r.valueSites == 0 ? "no recipe: the value occurs nowhere a walk could cut it\n" : "no recipe cuts these texts\n";
+      out += NearestText(page, q, Nearest(page, q));
     } else if (anyText) {
       out += std::to_string(r.recipes.size()) + (r.recipes.size() == 1 ? " recipe" : " recipes") +
              ", most likely to survive the page's next version first (text anchors of markup at occurrence 1, then table "

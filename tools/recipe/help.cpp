@@ -177,6 +177,15 @@ Options:
   --force             with --mend: mend row N from a page saved for another row or code
   --json              one JSON document on standard output
 
+When no recipe cuts the texts, find names what is nearest in the page to each (with
+--mend on standard error; "nearest" and "absent" in --json): at most 3 places, each with
+its offset, line and column, an excerpt in ASCII (other bytes as \xNN), the bytes right
+after it (a space, a unit), the recipe kinds whose walk can reach it (text, table,
+trade), and how it differs: the same number, another sign ('-' or U+2212 for '+'),
+another grouping ("1,234.5", "1234.5", "1 234,5"), a longer number that the typed text
+starts (as a cap cuts it), a shorter one, or the typed digits inside another number;
+or that neither the text nor its digits are in the page. The exit status stays 1.
+
 A page saved by fetch --save has PAGE.source beside it: find shows where the page came
 from ("saved" in --json), and --mend N refuses (exit 2) a page saved for another row,
 unless that row fetches the same address (rows 4-9 share one page), or, with --code, for
