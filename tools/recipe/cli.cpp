@@ -15,10 +15,12 @@
 #include "find.h"
 #include "help.h"
 #include "json.h"
+#include "nearest.h"
 #include "model/catalogue.h"
 #include "model/catalogue_table.h"
 #include "options.h"
 #include "overrides.h"
+#include "page_source.h"
 #include "page_text.h"
 #include "recipe.h"
 #include "version.h"
@@ -52,6 +54,44 @@ void SourceJson(JsonWriter& json, int row, const std::optional<std::string>& cod
   json.EndObject();
 }
 
+// Where a saved page came from, for a line: "fetch --row 2 --code AAPL from URL".
+std::string SavedText(const PageSource& s) {
+  std::string text = "fetch --row " + std::to_string(s.row);
+  if (s.code) text += " --code " + *s.code;
+  text += " from " + s.address;
+  if (s.finalAddress != s.address) text += ", redirected to " + s.finalAddress;
+  return text;
+}
+
+void SavedJson(JsonWriter& j, const std::optional<PageSource>& s) {
+  j.Key("saved");
+  if (!s) {
+    j.Null();
+    return;
+  }
+  j.BeginObject().Key("row").Int(s->row).Key("code");
+  s->code ? j.String(*s->code) : j.Null();
+  j.Key("address").String(s->address).Key("final_address").String(s->finalAddress).Key("address_from");
+  s->addressFrom.empty() ? j.Null() : j.String(s->addressFrom);
+  j.EndObject();
+}
+
+// The file beside a page that says where it was saved from; a file that does not read
+// as one is warned of and passed over.
+std::optional<PageSource> SavedSource(const std::string& command, const std::string& path) {
+  std::string problem;
+  std::optional<PageSource> s = ReadPageSource(path, problem);
+  if (!problem.empty()) Warn(command, "warning: " + problem + "; passed over");
+  return s;
+}
+
+// Whether a page saved for one row is the page of another: rows that share an address
+// (4-9, say) read the same page.
+bool SamePageAs(const PageSource& s, int row, const std::string& code) {
+  const std::optional<std::string> own = RowAddress(row, code);
+  return own && *own == s.address;
+}
+
 // ---- explain -------------------------------------------------------------------------
 
 int Explain(const std::vector<std::string>& args, bool json) {
@@ -81,9 +121,14 @@ int Explain(const std::vector<std::string>& args, bool json) {
   const Explanation e = Explain(page, recipe);
   std::optional<std::string> address;
   if (ro.row) address = AddressOf(*ro.row, rows[*ro.row].source, ro.code.value_or(""));
+  const std::optional<PageSource> saved = SavedSource("explain", *path);
+  if (saved && ro.row && saved->row != *ro.row && !(address && *address == saved->address))
+    Warn("explain", "warning: " + *path + " was saved by " + SavedText(*saved) + ": it is row " +
+                        std::to_string(saved->row) + "'s page, not row " + std::to_string(*ro.row) + "'s");
   if (json) {
     JsonWriter j;
     j.BeginObject().Key("command").String("explain").Key("page").String(*path);
+    SavedJson(j, saved);
     if (ro.row) {
       SourceJson(j, *ro.row, ro.code, address, rows[*ro.row]);
     } else {
@@ -107,7 +152,7 @@ int Explain(const std::vector<std::string>& args, bool json) {
         head += ": with this code the address does not fit the plug-in's 100-unit buffer; it fetches nothing";
       head += "\n";
     }
-    Out(head + "page: " + *path + "\n" + ExplanationText(page, e));
+    Out(head + "page: " + *path + (saved ? " (saved by " + SavedText(*saved) + ")" : "") + "\n" + ExplanationText(page, e));
   }
   return e.complete ? kExitDone : kExitNegative;
 }
@@ -274,14 +319,100 @@ int Mend(const std::vector<std::string>& args, bool json) {
 
 // ---- find ----------------------------------------------------------------------------
 
+// What lies nearest to texts that no recipe cuts, as lines for the terminal.
+std::string NearestText(const PageText& page, const FindQuery& q, const NearReport& near) {
+  std::string out;
+  for (const bool change : {false, true}) {
+    if (change && !q.change) break;
+    const std::string& typed = change ? *q.change : q.value;
+    const std::string what = std::string(change ? "the change " : "the value ") + Quote(typed);
+    if (change ? near.changeAbsent : near.valueAbsent) {
+      out += what + " is not in the page, nor its digits \"" + DigitsOf(typed) + "\"\n";
+      continue;
+    }
+    out += "nearest to " + what + ":\n";
+    for (const NearPlace& p : near.places) {
+      if (p.isChange != change) continue;
+      const PageText::Position at = page.PositionOf(p.offset);
+      std::string line = "  at " + std::to_string(p.offset) + " (line " + std::to_string(at.line) + ", col " +
+                         std::to_string(at.column) + "): ";
+      for (size_t k = 0; k < p.differs.size(); ++k) line += (k ? ", " : "") + DifferenceText(p.differs[k]);
+      if (!p.after.empty()) line += "; followed by \"" + AsciiEscaped(p.after) + "\"";
+      line += "; ";
+      for (size_t k = 0; k < p.kinds.size(); ++k) line += (k ? (k + 1 == p.kinds.size() ? " or " : ", ") : "") + p.kinds[k];
+      line += p.kinds.size() == 1 ? " recipes alone reach it\n" : " recipes reach it\n";
+      out += line + "    " + AsciiExcerpt(page.ExcerptAt(p.offset, p.length, 24)) + "\n";
+    }
+  }
+  return out;
+}
+
+void NearestJson(JsonWriter& j, const PageText& page, const NearReport& near) {
+  j.Key("nearest").BeginArray();
+  for (const NearPlace& p : near.places) {
+    const PageText::Position at = page.PositionOf(p.offset);
+    j.BeginObject().Key("of").String(p.isChange ? "change" : "value").Key("offset").Int(p.offset);
+    j.Key("line").Int(at.line).Key("column").Int(at.column).Key("text").Bytes(page.bytes().substr(p.offset, p.length));
+    j.Key("after").Bytes(p.after).Key("differs").BeginArray();
+    for (const std::string& d : p.differs) j.String(d);
+    j.EndArray().Key("kinds").BeginArray();
+    for (const std::string& k : p.kinds) j.String(k);
+    j.EndArray().Key("excerpt").String(AsciiExcerpt(page.ExcerptAt(p.offset, p.length, 24))).EndObject();
+  }
+  j.EndArray().Key("absent").BeginArray();
+  if (near.valueAbsent) j.String("value");
+  if (near.changeAbsent) j.String("change");
+  j.EndArray();
+}
+
+// find --mend N on a page saved for another row (whose address is not row N's), or for
+// another stock code than --code: refused, with the ways on.
+void RefuseOtherPage(int row, const std::optional<std::string>& code, const PageSource& s, const std::string& path) {
+  const std::string n = std::to_string(row);
+  const std::string fetchRow = "tickerlet-recipe fetch --row " + n + (code ? " --code " + *code : std::string()) + " --save row" + n + ".html";
+  if (s.row != row && !SamePageAs(s, row, code.value_or(s.code.value_or(""))))
+    Fail(kExitUsage, path + " was saved by " + SavedText(s) + ": it is row " + std::to_string(s.row) + "'s page, not row " +
+                         n + "'s. Fetch row " + n + "'s page (" + fetchRow + ") and find on it, or give --force to mend row " +
+                         n + " from this page all the same");
+  if (s.row == row && code && !SameCode(*code, s.code.value_or("")))
+    Fail(kExitUsage, path + " was saved by " + SavedText(s) + ": it is the page of " +
+                         (s.code ? "the code " + *s.code : std::string("no code")) + ", not of " + *code + ". Fetch it (" +
+                         fetchRow + ") and find on it, or give --force to mend row " + n + " from this page all the same");
+}
+
+// A note when the page came from another address than the one the file leaves the row
+// with: the row's own (or an override's, when fetch read one), or --address. A stock
+// row's address is compared with the page's code after it: a code of its own is refused
+// or forced before.
+void NoteOtherAddress(int row, const std::optional<std::string>& address, const PageSource& s, const std::string& path) {
+  const std::optional<std::string>& code = s.code;
+  const std::string came = path + " came from " + s.address + (s.finalAddress != s.address ? " (redirected to " + s.finalAddress + ")" : "");
+  if (address) {
+    const std::string stored = RowClassOf(row) == RowClass::Stock ? *address + code.value_or("") : *address;
+    if (stored != s.address) Warn("find", "note: " + came + "; the file stores the address " + *address);
+    return;
+  }
+  const std::optional<std::string> own = RowAddress(row, code.value_or(""));
+  const bool other = s.addressFrom == "--address" || (s.addressFrom != "overrides" && (!own || *own != s.address));
+  if (other)
+    Warn("find", "note: " + came + ", not from row " + std::to_string(row) + "'s own address" + (own ? " " + *own : std::string()) +
+                     ": the file leaves the row's address as it is (give --address URL to store one)");
+}
+
 // The registry file of row's override with the found recipe (and the address given).
 int FindMend(int row, const FindQuery& q, const FindResult& r, const std::optional<std::string>& address,
-             const std::string& path, bool json) {
+             const std::string& path, const std::optional<PageSource>& saved, const PageText& page, bool json) {
   if (r.recipes.empty()) {
-    std::fprintf(stderr, "tickerlet-recipe find: no recipe cuts these texts: no file for row %d\n", row);
+    const NearReport near = Nearest(page, q);
+    std::fprintf(stderr, "tickerlet-recipe find: no recipe cuts these texts: no file for row %d\n%s", row,
+                 NearestText(page, q, near).c_str());
     if (json) {
       JsonWriter j;
-      j.BeginObject().Key("command").String("find").Key("mend").Int(row).Key("recipe").Null().Key("file").Null().EndObject();
+      j.BeginObject().Key("command").String("find").Key("mend").Int(row);
+      SavedJson(j, saved);
+      j.Key("recipe").Null().Key("file").Null();
+      NearestJson(j, page, near);
+      j.EndObject();
       Out(j.str() + "\n");
     }
     return kExitNegative;
@@ -312,7 +443,9 @@ int FindMend(int row, const FindQuery& q, const FindResult& r, const std::option
   const std::string file = MendFile(row, values, notes);
   if (json) {
     JsonWriter j;
-    j.BeginObject().Key("command").String("find").Key("mend").Int(row).Key("recipe");
+    j.BeginObject().Key("command").String("find").Key("mend").Int(row);
+    SavedJson(j, saved);
+    j.Key("recipe");
     RecipeJson(j, best.recipe);
     MendJson(j, row, &values, file);
     j.EndObject();
@@ -327,8 +460,9 @@ int Find(const std::vector<std::string>& args, bool json) {
   Options o(args, 1);
   FindQuery q;
   bool haveValue = false;
-  std::optional<std::string> path, address;
+  std::optional<std::string> path, address, code;
   std::optional<int> mend;
+  bool force = false;
   while (o.Next()) {
     const std::string& n = o.name();
     if (n.empty()) {
@@ -347,6 +481,11 @@ int Find(const std::vector<std::string>& args, bool json) {
       mend = ParseRow(o.Value(), "--mend");
     } else if (n == "--address") {
       address = AddressPiece(o.Value());
+    } else if (n == "--code") {
+      code = o.Value();
+    } else if (n == "--force") {
+      o.NoValue();
+      force = true;
     } else if (n == "--json") {
       o.NoValue();
     } else {
@@ -365,15 +504,24 @@ int Find(const std::vector<std::string>& args, bool json) {
     Fail(kExitUsage, "row " + std::to_string(*mend) + " reads a change after the value (rows 1-17): give --change TEXT too");
   if (mend && !RowSeeksChange(*mend) && q.change)
     Fail(kExitUsage, "row " + std::to_string(*mend) + " is a rate row: it reads no change; give no --change");
+  if (code && (!mend || RowClassOf(*mend) != RowClass::Stock))
+    Fail(kExitUsage, "--code goes with --mend 1 to 3: the stock code the page is for");
+  if (force && !mend) Fail(kExitUsage, "--force goes with --mend N: it mends row N from a page saved for another row");
   if (!path) Fail(kExitUsage, "find needs a PAGE (a file, or - for standard input)");
+  const std::optional<PageSource> saved = SavedSource("find", *path);
+  if (mend && saved && !force) RefuseOtherPage(*mend, code, *saved, *path);
   if (mend) q.limit = 1;
   const PageText page(ReadPage(*path));
   const FindResult r = FindRanked(page, q);
-  if (mend) return FindMend(*mend, q, r, address, *path, json);
+  if (mend) {
+    if (saved) NoteOtherAddress(*mend, address, *saved, *path);
+    return FindMend(*mend, q, r, address, *path, saved, page, json);
+  }
 
   if (json) {
     JsonWriter j;
     j.BeginObject().Key("command").String("find").Key("page").String(*path).Key("bytes").Int(static_cast<int64_t>(page.size()));
+    SavedJson(j, saved);
     j.Key("value").Bytes(q.value).Key("change");
     q.change ? j.Bytes(*q.change) : j.Null();
     j.Key("kind");
@@ -408,7 +556,9 @@ int Find(const std::vector<std::string>& args, bool json) {
       j.EndObject();
     }
     j.EndArray().Key("more").Bool(r.more).Key("exhausted").Bool(r.exhausted).Key("stopped_early").Bool(r.budgetSpent);
-    j.Key("value_sites").Int(static_cast<int64_t>(r.valueSites)).EndObject();
+    j.Key("value_sites").Int(static_cast<int64_t>(r.valueSites));
+    if (r.recipes.empty()) NearestJson(j, page, Nearest(page, q));
+    j.EndObject();
     Out(j.str() + "\n");
   } else {
     std::string out = "find: value " + Quote(q.value);
@@ -416,10 +566,12 @@ int Find(const std::vector<std::string>& args, bool json) {
     out += " in " + *path + " (" + std::to_string(page.size()) + " bytes)";
     if (q.kind) out += std::string(", ") + KindName(*q.kind) + " anchors only";
     out += "\n";
+    if (saved) out += "page saved by " + SavedText(*saved) + "\n";
     bool anyText = false;
     for (const FoundRecipe& f : r.recipes) anyText = anyText || f.recipe.kind == TextAnchor;
     if (r.recipes.empty()) {
       out += r.valueSites == 0 ? "no recipe: the value occurs nowhere a walk could cut it\n" : "no recipe cuts these texts\n";
+      out += NearestText(page, q, Nearest(page, q));
     } else if (anyText) {
       out += std::to_string(r.recipes.size()) + (r.recipes.size() == 1 ? " recipe" : " recipes") +
              ", most likely to survive the page's next version first (text anchors of markup at occurrence 1, then table "
@@ -542,6 +694,7 @@ int Fetch(const std::vector<std::string>& args, bool json) {
   const RowsInUse rows = ov.Load("fetch");
   const RowInUse& inUse = rows[*ro.row];
   const Recipe recipe = ro.Resolve(rows);
+  const bool given = address.has_value();
   if (!address) {
     address = AddressOf(*ro.row, inUse.source, ro.code.value_or(""));
     if (!address)
@@ -550,8 +703,15 @@ int Fetch(const std::vector<std::string>& args, bool json) {
     CheckAddress(*address, inUse.stored[OverrideAddress] ? "the overridden address" : "the row's address");
   }
 
+  const std::string addressFrom = given ? "--address" : inUse.stored[OverrideAddress] ? "overrides" : "row";
   const FetchResult f = recipe::Fetch(*address, d.fetch);
-  if (save && f.ok) SaveBody(*save, f.body);
+  if (save && f.ok) {
+    // The page, and beside it where it came from, for find and explain.
+    SaveBody(*save, f.body);
+    PageSource source{*ro.row, RowClassOf(*ro.row) == RowClass::Stock ? ro.code : std::nullopt, *address,
+                      f.addresses.empty() ? *address : f.addresses.back(), addressFrom};
+    SaveBody(PageSourcePath(*save), PageSourceText(source));
+  }
   const PageText page(f.ok ? f.body : std::string());
   const Explanation e = Explain(page, recipe);
   if (json) {

@@ -111,7 +111,9 @@ Options:
   --no-change         the walk stops at the value (rate rows 18-45)
   --json              one JSON document on standard output
 With --row, the other options override the row's fields. Without --row, --ordinals is
-needed; the kind defaults to table.
+needed; the kind defaults to table. A page saved by fetch --save is shown with where it
+came from (its PAGE.source; "saved" in --json), and a page saved for another row than
+--row's (at another address) is warned of on standard error.
 
 Exit status: 0 when a chunk's walk completes, 1 when none does, 2 bad usage, 3 bad row,
 4 bad ordinal list, 5 unreadable page file, or an --overrides file unreadable or
@@ -122,7 +124,7 @@ row walked built in, as the plug-in would.
 constexpr const char* kFindHelp = R"(usage: tickerlet-recipe find --value TEXT [--change TEXT] [--kind table|trade|text]
                              [--limit N] [--json] PAGE
        tickerlet-recipe find --value TEXT [--change TEXT] [--kind K] --mend N
-                             [--address URL] [--json] PAGE
+                             [--address URL] [--code C] [--force] [--json] PAGE
 
 Lists the recipes (kind, the five ordinals, cap) with which the plug-in's walk over PAGE
 (a file, or - for standard input) leaves the slot with exactly these texts: for mending
@@ -171,12 +173,31 @@ Options:
                       as it is. Rows 1-17 seek a change: give --change; rate rows 18-45
                       take none
   --address URL       with --mend: the file also stores this address, as mend --address
+  --code C            with --mend 1-3: the stock code the page is for
+  --force             with --mend: mend row N from a page saved for another row or code
   --json              one JSON document on standard output
+
+When no recipe cuts the texts, find names what is nearest in the page to each (with
+--mend on standard error; "nearest" and "absent" in --json): at most 3 places, each with
+its offset, line and column, an excerpt in ASCII (other bytes as \xNN), the bytes right
+after it (a space, a unit), the recipe kinds whose walk can reach it (text, table,
+trade), and how it differs: the same number, another sign ('-' or U+2212 for '+'),
+another grouping ("1,234.5", "1234.5", "1 234,5"), a longer number that the typed text
+starts (as a cap cuts it), a shorter one, or the typed digits inside another number;
+or that neither the text nor its digits are in the page. The exit status stays 1.
+
+A page saved by fetch --save has PAGE.source beside it: find shows where the page came
+from ("saved" in --json), and --mend N refuses (exit 2) a page saved for another row,
+unless that row fetches the same address (rows 4-9 share one page), or, with --code, for
+another stock code: fetch row N's page, or give --force. When the page came from another
+address than the row's own, --mend says so on standard error ("note: ..."); the file
+stores an address only with --address. Without PAGE.source the page is taken as it is.
 
 Exit status: 0 when a recipe was found (with --mend: the file was printed), 1 when none
 cuts the texts (with --mend: no file), 2 bad usage (also a text no walk can cut: it must
-start with a digit or '.', hold no '<', and so on), 3 bad row (--mend), 5 unreadable page
-file, 7 (--mend) the plug-in would not take the override.
+start with a digit or '.', hold no '<', and so on; and --mend on a page saved for another
+row or code, without --force), 3 bad row (--mend), 5 unreadable page file,
+7 (--mend) the plug-in would not take the override.
 )";
 
 constexpr const char* kFetchHelp = R"(usage: tickerlet-recipe fetch --row N [--code C] [--address URL] [--overrides FILE]...
@@ -210,7 +231,11 @@ Options:
                       -addstore Root FILE)
   --timeout S         seconds without data before the download fails (default 30); the
                       connection itself may take 60 s
-  --save FILE         also write the body as it came to FILE, for find and explain
+  --save FILE         also write the body as it came to FILE, for find and explain,
+                      and beside it FILE.source, where it came from: "key: value"
+                      lines "row: N", "code: C" (rows 1-3, with --code), "address: URL"
+                      (fetched), "final-address: URL" (after redirects), "address-from:"
+                      row, overrides or --address; both replaced at every save
   --kind, --ordinals, --cap, --column, --change, --no-change   override the row's recipe,
                       as for explain
   --json              one JSON document on standard output

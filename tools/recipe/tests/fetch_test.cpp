@@ -357,6 +357,110 @@ TEST_F(QuoteServerTest, FetchSavesTheBodyAsItCame) {
   EXPECT_NE(bad.err.find("cannot write /nonexistent/dir/page.html"), std::string::npos) << bad.err;
 }
 
+std::string FileBytes(const std::string& path) {
+  std::string bytes;
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+    std::fclose(f);
+  }
+  return bytes;
+}
+
+// find --mend N on pages that fetch --save wrote for a row: refused for another row's
+// page (unless it is the same page, or --force), and for another stock code's.
+TEST_F(QuoteServerTest, FindMendRefusesAPageSavedForAnotherRowOrCode) {
+  // Saves row's page (with a code) and reads the numbers a walk of its own recipe cuts.
+  struct Saved {
+    std::string page, value, change;
+  };
+  auto save = [&](const std::string& name, int row, const std::vector<std::string>& more) {
+    Saved s{TempFile(name, ""), "", ""};
+    std::vector<std::string> args{"fetch", "--row", std::to_string(row), "--proxy", HostPort(whole_), "--save", s.page};
+    args.insert(args.end(), more.begin(), more.end());
+    EXPECT_EQ(Tool(args).status, kExitDone);
+    std::vector<std::string> explain{"explain", "--json", "--row", std::to_string(row), s.page};
+    if (row <= 3) explain.insert(explain.end(), {"--code", more.at(1)});
+    const Json doc = Json::Parse(Tool(explain).out);
+    s.value = doc["value"].Bytes();
+    s.change = doc["change"].Bytes();
+    return s;
+  };
+  const Saved dax = save("dax.html", 13, {});
+  const Saved nikkei = save("nikkei.html", 4, {});
+  const Saved aapl = save("aapl.html", 2, {"--code", "AAPL"});
+  // The same bytes without the file beside them: read as before.
+  const std::string bare = TempFile("bare.html", FileBytes(dax.page));
+
+  const struct {
+    const char* name;
+    const Saved& saved;
+    std::vector<std::string> options;
+    std::string page;  // "" for the saved one
+    int status;
+    std::vector<std::string> says;  // on standard error
+  } kCases[] = {
+      {"its own row", dax, {"--mend", "13"}, "", kExitDone, {}},
+      {"another row", dax, {"--mend", "12"}, "", kExitUsage,
+       {"dax.html was saved by fetch --row 13 from http://de.moneycentral.msn.com/investor/market/leading.asp: it is "
+        "row 13's page, not row 12's. Fetch row 12's page (tickerlet-recipe fetch --row 12 --save row12.html)",
+        "or give --force to mend row 12 from this page all the same"}},
+      {"another row, --force", dax, {"--mend", "12", "--force"}, "", kExitDone,
+       {"note: ", " came from http://de.moneycentral.msn.com/investor/market/leading.asp, not from row 12's own address "
+                  "http://moneycentral.msn.com/scripts/webquote.dll?iPage=qd&Symbol=%24INX"}},
+      {"another row without the file beside the page", dax, {"--mend", "12"}, bare, kExitDone, {}},
+      {"a row that reads the same page", nikkei, {"--mend", "5"}, "", kExitDone, {}},
+      {"its own code", aapl, {"--mend", "2", "--code", "aapl"}, "", kExitDone, {}},
+      {"no code given", aapl, {"--mend", "2"}, "", kExitDone, {}},
+      {"another code", aapl, {"--mend", "2", "--code", "MSFT"}, "", kExitUsage,
+       {"it is the page of the code AAPL, not of MSFT. Fetch it (tickerlet-recipe fetch --row 2 --code MSFT --save row2.html)",
+        "--force"}},
+      {"another code, --force", aapl, {"--mend", "2", "--code", "MSFT", "--force"}, "", kExitDone, {}},
+      {"another stock row", aapl, {"--mend", "3"}, "", kExitUsage, {"it is row 2's page, not row 3's"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args{"find", "--value", c.saved.value, "--change", c.saved.change};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(c.page.empty() ? c.saved.page : c.page);
+    const Outcome o = Tool(args);
+    EXPECT_EQ(o.status, c.status) << o.err;
+    if (c.status == kExitDone) {
+      EXPECT_EQ(o.out.find("Windows Registry Editor Version 5.00\r\n"), 0u) << o.out;
+      if (c.says.empty()) EXPECT_EQ(o.err, "");
+    } else {
+      EXPECT_EQ(o.out, "");
+    }
+    for (const std::string& part : c.says) EXPECT_NE(o.err.find(part), std::string::npos) << part << "\n" << o.err;
+  }
+
+  // The row's page from another address: mended all the same, with a note; the file
+  // stores that address only when asked to.
+  const std::string moved = "http://quotes.test/_fault/delay/1/investor/market/leading.asp";
+  const Saved elsewhere = save("moved.html", 13, {"--address", moved});
+  const Outcome noted = Tool({"find", "--value", elsewhere.value, "--change", elsewhere.change, "--mend", "13", elsewhere.page});
+  EXPECT_EQ(noted.status, kExitDone) << noted.err;
+  EXPECT_EQ(noted.out.find("SourceAddress"), std::string::npos);
+  EXPECT_NE(noted.err.find("note: " + elsewhere.page + " came from " + moved +
+                           ", not from row 13's own address http://de.moneycentral.msn.com/investor/market/leading.asp"),
+            std::string::npos) << noted.err;
+  const Outcome stored = Tool({"find", "--value", elsewhere.value, "--change", elsewhere.change, "--mend", "13", "--address",
+                               moved, elsewhere.page});
+  EXPECT_EQ(stored.status, kExitDone) << stored.err;
+  EXPECT_NE(stored.out.find("\"SourceAddress13\"=\"" + moved + "\""), std::string::npos);
+  EXPECT_EQ(stored.err, "");
+
+  // find and explain show where the page came from.
+  const Json listed = Json::Parse(Tool({"find", "--json", "--value", dax.value, "--change", dax.change, dax.page}).out);
+  EXPECT_EQ(listed["saved"]["row"].number(), 13);
+  EXPECT_EQ(listed["saved"]["address"].str(), "http://de.moneycentral.msn.com/investor/market/leading.asp");
+  const Outcome explained = Tool({"explain", "--row", "12", dax.page});
+  EXPECT_NE(explained.out.find("(saved by fetch --row 13 from http://de.moneycentral.msn.com/investor/market/leading.asp)\n"),
+            std::string::npos) << explained.out;
+  EXPECT_NE(explained.err.find("warning: " + dax.page + " was saved by fetch --row 13"), std::string::npos) << explained.err;
+}
+
 // The TLS listeners: localhost's certificate from the test CA, one for another host name,
 // and one from an unknown CA.
 class TlsTest : public ::testing::Test {
@@ -387,6 +491,39 @@ TEST_F(TlsTest, FetchesOverHttpsWithThePrivateCa) {
   const Outcome overridden = Tool({"fetch", "--json", "--row", "17", "--overrides", file, "--cacert", ca_});
   EXPECT_EQ(overridden.status, kExitDone) << overridden.err;
   EXPECT_EQ(Json::Parse(overridden.out)["value"].Bytes(), value);
+}
+
+// fetch --save writes PAGE.source beside the page, and replaces it with the page.
+TEST_F(TlsTest, FetchSaveWritesWhereThePageCameFromBesideIt) {
+  const std::string page = TempFile("where.html", "");
+  const std::string proxy = "127.0.0.1:" + std::to_string(plain_);
+  const std::string redirected = "http://localhost:" + std::to_string(plain_) + "/_fault/to-https/index.htm";
+  const std::string header = "# tickerlet-recipe fetch --save: where the page beside this file came from\n";
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string source;
+  } kCases[] = {
+      {"a stock row with its code", {"--row", "2", "--code", "AAPL", "--proxy", proxy},
+       header + "row: 2\ncode: AAPL\naddress: " + RowAddress(2, "AAPL").value() + "\nfinal-address: " +
+           RowAddress(2, "AAPL").value() + "\naddress-from: row\n"},
+      {"an overridden address, redirected", {"--row", "17", "--overrides", OverridesFile("moved.reg", "\"SourceAddress17\"=\"" + redirected + "\"\r\n"), "--cacert", ca_},
+       header + "row: 17\naddress: " + redirected + "\nfinal-address: " + Address(good_) + "\naddress-from: overrides\n"},
+      {"--address", {"--row", "13", "--address", Address(good_), "--cacert", ca_},
+       header + "row: 13\naddress: " + Address(good_) + "\nfinal-address: " + Address(good_) + "\naddress-from: --address\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args{"fetch", "--save", page};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome o = Tool(args);
+    EXPECT_NE(o.status, kExitDownload) << o.err;
+    EXPECT_EQ(FileBytes(page + ".source"), c.source);
+  }
+  // No page written, no file beside it.
+  const std::string failed = TempFile("failed.html", "");
+  EXPECT_EQ(Tool({"fetch", "--row", "17", "--address", Address(untrusted_), "--cacert", ca_, "--save", failed}).status, kExitDownload);
+  EXPECT_EQ(std::fopen((failed + ".source").c_str(), "rb"), nullptr);
 }
 
 TEST_F(TlsTest, ACertificateThatFailsTheCheckFailsTheDownload) {

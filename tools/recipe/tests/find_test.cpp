@@ -12,6 +12,7 @@
 #include "explain.h"
 #include "find.h"
 #include "model/catalogue.h"
+#include "cli.h"
 #include "tool_support.h"
 
 namespace {
@@ -213,6 +214,79 @@ TEST(FindTest, ListsNothingWhenTheTextsOccurNowhereACutCouldLand) {
   EXPECT_TRUE(FindRecipes(PageText(page), FindQuery{"12.5", "+2", std::nullopt, 20}).recipes.empty());
   EXPECT_FALSE(FindRecipes(PageText(page), FindQuery{"12.5", "+1", std::nullopt, 20}).recipes.empty());
   EXPECT_TRUE(FindRecipes(PageText(page), FindQuery{"12.5", "+1", TradeLabelAnchor, 20}).recipes.empty());
+}
+
+// find that finds nothing names the nearest places: each kind of near miss, and a text
+// not in the page at all.
+TEST(FindTest, NamesWhatIsNearestWhenNothingCutsTheTexts) {
+  const struct {
+    const char* name;
+    std::string page, value;
+    std::optional<std::string> change;
+    const char* of;                   // the text the place is nearest to
+    std::string text;                 // the page's number there
+    std::vector<std::string> differs, kinds;
+    std::string after;
+  } kCases[] = {
+      {"a unit after it", "<table><td>240.36 USD</td>", "240.36USD", std::nullopt, "value", "240.36", {"same"},
+       {"text", "table"}, " USD"},
+      {"U+2212 for '+'", "<table><td>12.5</td><td>\xE2\x88\x92" "1.20</td>", "12.5", "+1.20", "change", "\xE2\x88\x92" "1.20",
+       {"sign"}, {"text", "table"}, ""},
+      {"'-' for '+'", "<table><td>12.5</td><td>-1.20 %</td>", "12.5", "+1.20", "change", "-1.20", {"sign"}, {"text", "table"},
+       " %"},
+      {"grouping", "<table><td>1,234.5</td>", "1234.5", std::nullopt, "value", "1,234.5", {"grouping"}, {"text", "table"}, ""},
+      {"grouping spaces", "<p>Last Trade: 1.234,5</p>", "1 234,5", std::nullopt, "value", "1.234,5", {"grouping"},
+       {"text", "trade"}, ""},
+      {"before every anchor", "<p>1,234.5</p><table>", "1234.5", std::nullopt, "value", "1,234.5", {"grouping"}, {"text"}, ""},
+      {"cut: the typed text starts a longer number", "<table><td>1,234.56</td>", "1234.5", std::nullopt, "value", "1,234.56",
+       {"longer", "grouping"}, {"text", "table"}, ""},
+      {"fewer digits in the page", "<table><td>1,234</td>", "1,234.5", std::nullopt, "value", "1,234", {"shorter"},
+       {"text", "table"}, ""},
+      {"digits only", "<table><td>91234.57</td>", "1234.5", std::nullopt, "value", "91234.57", {"digits"}, {"text", "table"}, ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string page = TempFile("near.html", c.page);
+    std::vector<std::string> args{"find", "--json", "--value", c.value, page};
+    if (c.change) args.insert(args.end(), {"--change", *c.change});
+    const Outcome o = Tool(args);
+    EXPECT_EQ(o.status, recipe::kExitNegative) << o.err;
+    const Json doc = Json::Parse(o.out);
+    ASSERT_TRUE(doc.error().empty()) << doc.error() << o.out;
+    EXPECT_EQ(doc["recipes"].size(), 0u);
+    const Json* found = nullptr;
+    for (size_t i = 0; i < doc["nearest"].size() && !found; ++i)
+      if (doc["nearest"][i]["of"].str() == c.of) found = &doc["nearest"][i];
+    ASSERT_NE(found, nullptr) << o.out;
+    EXPECT_EQ((*found)["offset"].number(), static_cast<int64_t>(c.page.find(c.text)));
+    EXPECT_EQ((*found)["text"].Bytes(), c.text);
+    EXPECT_EQ((*found)["after"].Bytes(), c.after);
+    std::vector<std::string> differs, kinds;
+    for (size_t i = 0; i < (*found)["differs"].size(); ++i) differs.push_back((*found)["differs"][i].str());
+    for (size_t i = 0; i < (*found)["kinds"].size(); ++i) kinds.push_back((*found)["kinds"][i].str());
+    EXPECT_EQ(differs, c.differs);
+    EXPECT_EQ(kinds, c.kinds);
+    EXPECT_EQ(doc["absent"].size(), 0u);
+  }
+
+  // The text: the place quoted in ASCII with its offset; a text whose digits are nowhere.
+  const std::string page = TempFile("near.html", "<table><td>12.5</td><td>\xE2\x88\x92" "1.20</td>");
+  const Outcome text = Tool({"find", "--value", "12.5", "--change", "+9.99", "--mend", "4", page});
+  EXPECT_EQ(text.status, recipe::kExitNegative);
+  EXPECT_EQ(text.out, "");
+  EXPECT_NE(text.err.find("nearest to the value \"12.5\":\n  at 11 (line 1, col 12): the same number; text or table "
+                          "recipes reach it\n    <table><td>[12.5]</td><td>\\xE2\\x88\\x921.20</td>\n"),
+            std::string::npos) << text.err;
+  EXPECT_NE(text.err.find("the change \"+9.99\" is not in the page, nor its digits \"999\"\n"), std::string::npos) << text.err;
+  const Json absent = Json::Parse(Tool({"find", "--json", "--value", "777", page}).out);
+  ASSERT_EQ(absent["absent"].size(), 1u);
+  EXPECT_EQ(absent["absent"][0].str(), "value");
+  EXPECT_EQ(absent["nearest"].size(), 0u);
+
+  // A few places at most, however many near misses the page holds.
+  std::string many = "<table>";
+  for (int i = 0; i < 50; ++i) many += "<td>1,234.5</td>";
+  EXPECT_EQ(Json::Parse(Tool({"find", "--json", "--value", "1234.5", TempFile("many.html", many)}).out)["nearest"].size(), 3u);
 }
 
 TEST(FindTest, RefusesTextsNoWalkCanCut) {

@@ -81,6 +81,8 @@ page='Kurs-ä€.html'
 json_text() { sed -n "s/.*\"$1\":\"\([^\"]*\)\".*/\1/p"; }
 wine_tool fetch --row 13 --proxy "$Q" --save "$page" >win.out 2>&1 || fail "fetch --save \"$page\" failed: $(cat win.out)"
 [ -s "$page" ] || fail "fetch --save wrote no \"$page\""
+"$native" fetch --row 13 --proxy "$Q" --save native.html >/dev/null 2>&1
+cmp -s "$page.source" native.html.source || fail "fetch --save: the files beside the page differ"
 record=$("$native" explain --row 13 --json "$page")
 value=$(echo "$record" | json_text value) change=$(echo "$record" | json_text change)
 [ -n "$value" ] && [ -n "$change" ] || fail "the saved page does not read whole: $record"
