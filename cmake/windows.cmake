@@ -4,11 +4,13 @@
 add_link_options(-static)
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
 
-# The plug-in loads into the shell's own process, so its code is built for size: -Os,
-# and a section per function so that the DLL's link drops what nothing calls. Not
-# -fdata-sections: with it this gcc puts zero-initialised objects into .data$ sections,
-# and the state block's zeros would be carried in the file instead of in .bss.
-set(TICKERLET_PLUGIN_CODE $<$<NOT:$<CONFIG:Debug>>:-Os> -ffunction-sections)
+# The plug-in loads into the shell's own process, so its code is built for size: -Oz,
+# which gcc 12 has (about 400 bytes less than -Os, the DLL being at its 52 KiB limit;
+# what the plug-in computes is small beside its downloads), and a section per function
+# so that the DLL's link drops what nothing calls. Not -fdata-sections: with it this gcc
+# puts zero-initialised objects into .data$ sections, and the state block's zeros would
+# be carried in the file instead of in .bss.
+set(TICKERLET_PLUGIN_CODE $<$<NOT:$<CONFIG:Debug>>:-Oz> -ffunction-sections)
 
 add_library(tickerlet_core STATIC ${TICKERLET_CORE_SOURCES})
 target_include_directories(tickerlet_core PUBLIC ${PROJECT_SOURCE_DIR}/src)
