@@ -27,21 +27,24 @@ void NumberedName(wchar_t (&name)[kNameCapacity], const wchar_t* stem, int32_t n
   name[i] = 0;
 }
 
+// Whether a read's status says that the value is stored (taken or too large).
+bool Stored(LONG status) { return status == ERROR_SUCCESS || status == ERROR_MORE_DATA; }
+
 // Takes a number only when exactly 4 bytes are stored. The stored type is not looked at.
-void ReadNumber(HKEY key, const wchar_t* name, int32_t* field) {
+LONG ReadNumber(HKEY key, const wchar_t* name, int32_t* field) {
   DWORD number = 0;
   DWORD size = sizeof number;
-  if (RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&number), &size) ==
-          ERROR_SUCCESS &&
-      size == sizeof number)
-    *field = static_cast<int32_t>(number);
+  const LONG status = RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&number), &size);
+  if (status == ERROR_SUCCESS && size == sizeof number) *field = static_cast<int32_t>(number);
+  return status;
 }
 
 // Takes the text only when it fits the field (capacity units) with its terminator.
-void ReadText(HKEY key, const wchar_t* name, char16_t* field, uint32_t capacity) {
+LONG ReadText(HKEY key, const wchar_t* name, char16_t* field, uint32_t capacity) {
   wchar_t text[kLongTextCapacity];
-  if (ReadRegistryText(key, name, text, capacity) == ERROR_SUCCESS)
-    CopyText(field, capacity, reinterpret_cast<const char16_t*>(text));
+  const LONG status = ReadRegistryText(key, name, text, capacity);
+  if (status == ERROR_SUCCESS) CopyText(field, capacity, reinterpret_cast<const char16_t*>(text));
+  return status;
 }
 
 void WriteNumber(HKEY key, const wchar_t* name, int32_t value) {
@@ -101,11 +104,9 @@ const SettingValue kSlotValues[] = {
     {L"Column", [](int32_t n) { return &g.slots[n].columnChoice; }, nullptr, 0, SettingValue::Settings},
 };
 
-void Read(HKEY key, const wchar_t* name, const SettingValue& v, int32_t slot) {
-  if (v.number)
-    ReadNumber(key, name, v.number(slot));
-  else
-    ReadText(key, name, v.text(slot), v.capacity);
+// Reads one value; returns whether it is stored at all.
+bool Read(HKEY key, const wchar_t* name, const SettingValue& v, int32_t slot) {
+  return Stored(v.number ? ReadNumber(key, name, v.number(slot)) : ReadText(key, name, v.text(slot), v.capacity));
 }
 
 void Write(HKEY key, const wchar_t* name, const SettingValue& v, int32_t slot) {
@@ -133,8 +134,15 @@ void ReadOverridePiece(HKEY key, OverridePiece piece, int32_t row, BYTE (&buffer
 }
 
 // Which rows have a value named for a piece of their override: one pass over the key's
-// value names, so that rows with none are not asked for each piece's value.
-void RowsWithOverrides(HKEY key, bool (&stored)[kCatalogueRows]) {
+// value names, so that rows with none are not asked for each piece's value. described
+// is how many of the key's values the load has found among the settings: when the key
+// holds no more than those, none can be an override's, and no name is read.
+void RowsWithOverrides(HKEY key, DWORD described, bool (&stored)[kCatalogueRows]) {
+  char16_t probe[kOverrideNameCapacity];
+  DWORD probeLength = kOverrideNameCapacity;
+  if (RegEnumValueW(key, described, Wide(probe), &probeLength, nullptr, nullptr, nullptr, nullptr) ==
+      ERROR_NO_MORE_ITEMS)
+    return;
   for (DWORD index = 0; index < 100000; ++index) {
     char16_t name[kOverrideNameCapacity];
     DWORD length = kOverrideNameCapacity;
@@ -146,9 +154,9 @@ void RowsWithOverrides(HKEY key, bool (&stored)[kCatalogueRows]) {
 
 // The rows in use: each row 1-45 built in, or with its stored override when that is
 // valid whole.
-void LoadSourceOverrides(HKEY key) {
+void LoadSourceOverrides(HKEY key, DWORD described) {
   bool stored[kCatalogueRows] = {};
-  RowsWithOverrides(key, stored);
+  RowsWithOverrides(key, described, stored);
   BYTE buffers[kOverridePieceCount][kOverrideValueMaxBytes];
   for (int32_t row = 1; row < kCatalogueRows; ++row) {
     StoredValue pieces[kOverridePieceCount] = {};
@@ -181,17 +189,22 @@ void LoadSettings() {
   HKEY key = nullptr;
   if (OpenSettingsKey(&key) == ERROR_SUCCESS) {
     wchar_t name[kNameCapacity];
-    for (const int i : kSettingsLoadOrder) Read(key, kSettings[i].stem, kSettings[i], 0);
+    DWORD described = 0;  // values of the key found among the settings
+    for (const int i : kSettingsLoadOrder) described += Read(key, kSettings[i].stem, kSettings[i], 0);
     for (int32_t k = 1; k <= kSlotCapacity; ++k) {
       NumberedName(name, kSourceKeys.stem, k);
-      Read(key, name, kSourceKeys, k - 1);
+      described += Read(key, name, kSourceKeys, k - 1);
     }
     for (int32_t n = 0; n < kSlotCapacity; ++n)
       for (const SettingValue& v : kSlotValues) {
         NumberedName(name, v.stem, n);
-        Read(key, name, v, n);
+        described += Read(key, name, v, n);
       }
-    LoadSourceOverrides(key);
+    // The two that SaveSettings writes and nothing reads, asked only whether they are there.
+    static const wchar_t* const kUnread[] = {L"ProxyEnable", L"Proxy"};
+    for (const wchar_t* unread : kUnread)
+      described += Stored(RegQueryValueExW(key, unread, nullptr, nullptr, nullptr, nullptr));
+    LoadSourceOverrides(key, described);
     RegCloseKey(key);
   }
   ComputeLayout();
