@@ -8,7 +8,8 @@ if(NOT WIN32)
   target_compile_options(tickerlet_test_support PRIVATE ${TICKERLET_SANITIZE})
 endif()
 
-tickerlet_test(model_tests tests/model/catalogue_test.cpp tests/model/source_override_test.cpp tests/model/decimal_test.cpp)
+tickerlet_test(model_tests tests/model/catalogue_test.cpp tests/model/source_override_test.cpp tests/model/decimal_test.cpp
+  tests/model/number_rule_test.cpp)
 tickerlet_test(retrieval_tests tests/retrieval/scanner_test.cpp tests/retrieval/text_scan_test.cpp
   tests/retrieval/address_test.cpp)
 tickerlet_test(layout_tests tests/today/layout_test.cpp)

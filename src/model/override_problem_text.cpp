@@ -20,13 +20,14 @@ const char* OverrideProblemText(OverrideProblem problem) {
     case OverrideProblem::CapRange: return "is outside 1-9";
     case OverrideProblem::CapOnStockRow: return "is not taken on the stock rows 1-3";
     case OverrideProblem::BadRow: return "is for a row outside 1-45";
-    case OverrideProblem::AnchorEmpty: return "is empty";
+    case OverrideProblem::AnchorEmpty: return "is empty or has an empty part";
     case OverrideProblem::AnchorTooLong: return "is longer than 64 characters";
     case OverrideProblem::AnchorControl: return "holds a control character or a lone surrogate";
     case OverrideProblem::ChangeAnchorOnRateRow: return "is not taken on the rate rows 18-45, which have no change";
     case OverrideProblem::AnchorWithoutText: return "is taken only with the kind \"text\"";
     case OverrideProblem::MissingAnchor: return "is missing: the kind \"text\" needs it";
     case OverrideProblem::MissingOccurrences: return "is missing: the kind \"text\" needs the occurrence of each anchor";
+    case OverrideProblem::TooManyParts: return "has more than four parts";
   }
   return "is invalid";
 }

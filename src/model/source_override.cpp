@@ -41,18 +41,31 @@ int32_t OverrideRowOfName(const char16_t* name) {
 
 namespace {
 
-constexpr int kTextMaxUnits = kLongTextCapacity;  // with the terminator
+constexpr int kTextMaxUnits = kOverrideValueMaxBytes / 2;  // with the terminator
 
 // A stored text, checked and copied out: REG_SZ, an even size, and one terminator, as its
-// last unit. Units are little-endian, as the registry stores them.
+// last unit. Units are little-endian, as the registry stores them. A list (REG_MULTI_SZ,
+// for an anchor's parts) keeps its units as stored, terminators and all, in its length.
 struct Text {
   char16_t units[kTextMaxUnits];
   uint32_t length;  // without the terminator
 };
 
-OverrideProblem ReadText(const StoredValue& v, Text& text) {
+OverrideProblem ReadTextList(const StoredValue& v, Text& text) {
+  if (v.size % 2 != 0 || v.size > kOverrideAnchorMaxBytes) return OverrideProblem::WrongSize;
+  const uint32_t count = v.size / 2;
+  for (uint32_t i = 0; i < count; ++i) text.units[i] = static_cast<char16_t>(v.data[2 * i] | v.data[2 * i + 1] << 8);
+  // The parts, each with its terminator, then the list's own.
+  if (count < 2 || text.units[count - 1] != 0 || text.units[count - 2] != 0)
+    return count == 1 && text.units[0] == 0 ? OverrideProblem::AnchorEmpty : OverrideProblem::Unterminated;
+  text.length = count - 1;
+  return OverrideProblem::None;
+}
+
+OverrideProblem ReadText(const StoredValue& v, Text& text, bool list = false) {
+  if (list && v.type == kRegistryTextList) return ReadTextList(v, text);
   if (v.type != kRegistryText) return OverrideProblem::WrongType;
-  if (v.size % 2 != 0 || v.size > kOverrideValueMaxBytes) return OverrideProblem::WrongSize;
+  if (v.size % 2 != 0 || v.size > kOverrideTextMaxBytes) return OverrideProblem::WrongSize;
   const uint32_t count = v.size / 2;
   if (count == 0) return OverrideProblem::Unterminated;
   for (uint32_t i = 0; i < count; ++i) {
@@ -97,25 +110,36 @@ int ParseOrdinals(const Text& text, int32_t (&ordinals)[5]) {
   return 0;
 }
 
-// An anchor: 1-64 characters, none a control character (C0, DEL, C1) or a lone
-// surrogate, kept as UTF-8.
-OverrideProblem ReadAnchor(const Text& text, TextAnchorRecipe& anchor) {
+// An anchor: one part, or a list of parts (each ending with a terminator) when list;
+// each part 1-64 characters, none a control character (C0, DEL, C1) or a lone
+// surrogate, at most four parts; kept as UTF-8, the parts back to back.
+OverrideProblem ReadAnchor(const Text& text, bool list, TextAnchorRecipe& anchor) {
   int32_t characters = 0;
   anchor.length = 0;
-  for (uint32_t i = 0; i < text.length; ++i, ++characters) {
+  anchor.partCount = 0;
+  const uint32_t end = list ? text.length : text.length + 1;  // a lone part ends at its terminator
+  for (uint32_t i = 0; i < end; ++i) {
     char32_t c = text.units[i];
+    if (c == 0) {
+      if (characters == 0) return OverrideProblem::AnchorEmpty;
+      if (anchor.partCount == kAnchorPartsMax) return OverrideProblem::TooManyParts;
+      anchor.partEnd[anchor.partCount++] = anchor.length;
+      characters = 0;
+      continue;
+    }
     if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.length && text.units[i + 1] >= 0xDC00 && text.units[i + 1] < 0xE000)
       c = 0x10000 + ((c - 0xD800) << 10) + (text.units[++i] - 0xDC00);
     else if (c >= 0xD800 && c < 0xE000)
       return OverrideProblem::AnchorControl;
     if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return OverrideProblem::AnchorControl;
     if (characters == kAnchorTextMax) return OverrideProblem::AnchorTooLong;
+    ++characters;
     PutUtf8(c, [&](unsigned char b) {
       anchor.bytes[anchor.length++] = b;
       return true;
     });
   }
-  return characters == 0 ? OverrideProblem::AnchorEmpty : OverrideProblem::None;
+  return anchor.partCount == 0 ? OverrideProblem::AnchorEmpty : OverrideProblem::None;
 }
 
 // The range of each ordinal: the anchor, the value cell and the value's tag end count
@@ -143,7 +167,9 @@ struct Override {
 
 OverrideProblem CheckPiece(int32_t row, OverridePiece piece, const StoredValue& v, Override& o) {
   // A text too large to read is an address too long for any row's field.
-  const bool tooLarge = v.state == StoredValue::Unreadable || v.size > kOverrideValueMaxBytes;
+  const bool partList = (piece == OverrideAnchor || piece == OverrideChangeAnchor) && v.type == kRegistryTextList;
+  const bool tooLarge = v.state == StoredValue::Unreadable ||
+                        v.size > (partList ? kOverrideAnchorMaxBytes : kOverrideTextMaxBytes);
   if (tooLarge && piece == OverrideAddress && v.type == kRegistryText) return OverrideProblem::AddressTooLong;
   if (tooLarge) return OverrideProblem::WrongSize;
   if (piece == OverrideCap) {
@@ -158,7 +184,9 @@ OverrideProblem CheckPiece(int32_t row, OverridePiece piece, const StoredValue& 
   }
   Text local;
   Text& text = piece == OverrideAddress ? o.address : local;
-  if (const OverrideProblem p = ReadText(v, text); p != OverrideProblem::None) return p;
+  const bool anchor = piece == OverrideAnchor || piece == OverrideChangeAnchor;
+  if (const OverrideProblem p = ReadText(v, text, anchor); p != OverrideProblem::None) return p;
+  const bool list = anchor && v.type == kRegistryTextList;
   switch (piece) {
     case OverrideAddress: {
       if (!StartsWith(text, u"http://") && !StartsWith(text, u"https://")) return OverrideProblem::BadScheme;
@@ -176,10 +204,10 @@ OverrideProblem CheckPiece(int32_t row, OverridePiece piece, const StoredValue& 
       else return OverrideProblem::UnknownKind;
       return OverrideProblem::None;
     case OverrideAnchor:
-      return ReadAnchor(text, o.text.value);
+      return ReadAnchor(text, list, o.text.value);
     case OverrideChangeAnchor:
       if (!RowSeeksChange(row)) return OverrideProblem::ChangeAnchorOnRateRow;
-      return ReadAnchor(text, o.text.change);
+      return ReadAnchor(text, list, o.text.change);
     default:
       // The kind, if stored, is read by now. The text kind's count of occurrences is
       // checked once the change anchor is read too.
@@ -222,6 +250,7 @@ OverrideCheck LoadSourceRow(int32_t row, const StoredValue (&stored)[kOverridePi
   }
   inUseText.value.length = 0;
   inUseText.change.length = 0;
+  inUseText.overridden = false;
   // The built-in row first, whole; the stock rows keep the cap that the last refresh set.
   const int32_t cap = inUse.digitCap;
   CopyBuiltInRow(row, inUse);
@@ -261,6 +290,7 @@ OverrideCheck LoadSourceRow(int32_t row, const StoredValue (&stored)[kOverridePi
     inUseText.value.occurrence = o.ordinals[0];
     inUseText.change.occurrence = o.has[OverrideChangeAnchor] ? o.ordinals[1] : 0;
   }
+  inUseText.overridden = check.stored;
   return check;
 }
 

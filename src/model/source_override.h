@@ -14,8 +14,10 @@
 //                               text: "V" or, with a change anchor, "V,C": which
 //                               occurrence of each anchor (1-100000)
 //   SourceCapN       REG_DWORD  the digit cap 1-9 (rows 4-45 only)
-//   SourceAnchorN    REG_SZ     text only: the value's anchor, 1-64 printable characters
-//   SourceChangeAnchorN REG_SZ  text only, rows 1-17, optional: the change's anchor
+//   SourceAnchorN    REG_SZ     text only: the value's anchor, 1-64 printable characters;
+//                    or REG_MULTI_SZ: an anchor of 1-4 such parts, each ending with its
+//                               terminator, the list with one more
+//   SourceChangeAnchorN         text only, rows 1-17, optional: the change's anchor, the same way
 // The text kind needs its anchor and its occurrences; the anchors belong to it alone.
 // A row's override is taken whole or not at all: one value of the wrong type or size, or
 // out of range, and the row keeps its built-in recipe. The label, title, column width and
@@ -29,6 +31,7 @@
 // Registry value types, numbered as the registry numbers them.
 constexpr uint32_t kRegistryText = 1;    // REG_SZ
 constexpr uint32_t kRegistryNumber = 4;  // REG_DWORD
+constexpr uint32_t kRegistryTextList = 7;  // REG_MULTI_SZ
 
 enum OverridePiece : int32_t {
   OverrideAddress,
@@ -48,8 +51,13 @@ constexpr int kOverrideNameCapacity = 24;  // "SourceChangeAnchor45" and its ter
 constexpr int kOverrideOrdinalMax = 100000;
 constexpr int kStockPrefixMax = 65;  // the longest built-in stock prefix: 34 units stay for the code
 
-// The most bytes a valid stored piece can have: an address of 199 units and its terminator.
-constexpr uint32_t kOverrideValueMaxBytes = kLongTextCapacity * 2;
+// The most bytes a valid stored text can have: an address of 199 units and its
+// terminator; an anchor of four parts of 64 characters, each of two units at most, with
+// their terminators and the list's.
+constexpr uint32_t kOverrideTextMaxBytes = kLongTextCapacity * 2;
+constexpr uint32_t kOverrideAnchorMaxBytes = (kAnchorPartsMax * (2 * kAnchorTextMax + 1) + 1) * 2;
+constexpr uint32_t kOverrideValueMaxBytes =
+    kOverrideAnchorMaxBytes > kOverrideTextMaxBytes ? kOverrideAnchorMaxBytes : kOverrideTextMaxBytes;
 
 // The value name of one piece of row's override: the stem and the row in decimal.
 void OverrideValueName(char16_t (&name)[kOverrideNameCapacity], OverridePiece piece, int32_t row);
@@ -71,7 +79,7 @@ struct StoredValue {
 
 enum class OverrideProblem : int32_t {
   None,
-  WrongType,       // not REG_SZ for a text, not REG_DWORD for the cap
+  WrongType,       // not REG_SZ for a text (or REG_MULTI_SZ for an anchor), not REG_DWORD for the cap
   WrongSize,       // a number of other than 4 bytes, a text of an odd or too large size
   Unterminated,    // a text whose terminator is not its last unit, or that has none
   BadScheme,       // an address that starts with neither http:// nor https://
@@ -84,13 +92,14 @@ enum class OverrideProblem : int32_t {
   CapRange,        // a cap outside 1-9
   CapOnStockRow,   // rows 1-3 take their cap from the slot's "Column:" choice
   BadRow,          // a row outside 1-45
-  AnchorEmpty,     // an anchor of no characters
-  AnchorTooLong,   // an anchor of more than 64 characters
+  AnchorEmpty,     // an anchor, or a part of one, of no characters
+  AnchorTooLong,   // an anchor, or a part of one, of more than 64 characters
   AnchorControl,   // an anchor with a control character or a lone surrogate
   ChangeAnchorOnRateRow,  // rows 18-45 seek no change
   AnchorWithoutText,      // an anchor on a row whose kind is not "text"
   MissingAnchor,          // the text kind without SourceAnchorN
   MissingOccurrences,     // the text kind without SourceOrdinalsN
+  TooManyParts,           // an anchor of more than four parts
 };
 
 // What the check found: the problem and the piece that has it.

@@ -58,33 +58,44 @@ static_assert(offsetof(ItemSlot, widthChoice) == offsetof(QuoteSource, columnWid
 static_assert(offsetof(ItemSlot, code) == offsetof(QuoteSource, url));
 static_assert(offsetof(ItemSlot, title) == offsetof(QuoteSource, title));
 
-// The text kind's recipe: an anchor text and which occurrence of it, counted from the top
-// of the body, leads to the value; a second one, on rows 1-17, to the change. Each number
-// starts at the first digit after its anchor's end.
-constexpr int kAnchorTextMax = 64;                   // characters of an anchor text
+// The text kind's recipe: an anchor and which occurrence of its first part, counted
+// from the top of the body, leads to the value; a second one, on rows 1-17, to the
+// change. An anchor is one to four parts: each later part is the first occurrence after
+// the end of the part before, beginning within kPartGapMax bytes of it. Each number
+// starts at the first digit after the last part's end.
+constexpr int kAnchorTextMax = 64;                   // characters of one part
 constexpr int kAnchorBytesMax = 4 * kAnchorTextMax;  // its UTF-8 form
-constexpr int kNumberLeadMax = 64;                   // bytes from an anchor's end to its number
+constexpr int kAnchorPartsMax = 4;
+constexpr int kPartGapMax = 512;                     // bytes from a part's end to the next part
+constexpr int kNumberLeadMax = 64;                   // bytes, whitespace aside, from an anchor to its number
 
 struct TextAnchorRecipe {
-  unsigned char bytes[kAnchorBytesMax];  // the anchor as UTF-8, matched byte for byte
-  int32_t length;                        // bytes; 0: no such anchor
-  int32_t occurrence;                    // 1-100000
+  unsigned char bytes[kAnchorPartsMax * kAnchorBytesMax];  // the parts as UTF-8, back to back
+  int32_t length;                        // bytes of all parts; 0: no such anchor
+  int32_t occurrence;                    // of the first part, 1-100000
+  int32_t partCount;                     // 1-4 when there is an anchor
+  int32_t partEnd[kAnchorPartsMax];      // where each part's bytes end
 };
 
 struct TextRecipe {
   TextAnchorRecipe value;
   TextAnchorRecipe change;  // length 0: the change is not sought
+  bool overridden;          // the row's recipe is a stored override: a cut counts only when it is a number
 };
 
 // Where the text kind's reading of one number stands, across the chunks of one body.
 struct TextCut {
   int32_t phase;        // TextPhase (scan_walk.h)
-  int32_t count;        // occurrences of the anchor so far
-  int32_t rareIndex;    // the anchor byte the search looks for first
-  int32_t carryLength;  // the stream's last bytes, for an anchor across a chunk boundary
+  int32_t count;        // occurrences of the first part so far
+  int32_t part;         // the part sought now
+  uint32_t gapEnd;      // a later part: the last stream offset at which it may begin
+  int32_t rareIndex;    // the part's byte that the search looks for first
+  unsigned char skip[256];  // the part's shift by the hash of a byte pair (parts of 4 bytes or more)
+  int32_t shiftLast;        // its shift after a comparison at the part's own last pair
+  int32_t carryLength;  // the stream's last bytes, for a part across a chunk boundary
   unsigned char carry[kAnchorBytesMax - 1];
-  int32_t lead;         // bytes passed since the anchor's end
-  unsigned char recent[3];  // the last three of them, for a sign before the first digit
+  int32_t lead;         // bytes other than whitespace passed since the anchor's end
+  unsigned char recent[3];  // the last three bytes passed, for a sign before the first digit
   int32_t partial;      // bytes of a multi-byte separator seen so far (0-2)
   unsigned char partialFirst;  // its lead byte
   char16_t pending;     // a separator that belongs to the number only if a digit follows
@@ -157,6 +168,9 @@ struct PluginState {
   char16_t UrlBuffer[kUrlBufferCapacity];  // composed address of a stock row
   char NumberBuffer[kNumberBufferSize];    // a cut number before its conversion
   TextScan textScan;                       // the text kind's reading of the current body
+  // An override row's cuts, before the number check lets them into the slot.
+  char16_t cutValue[kShortTextCapacity];
+  char16_t cutChange[kShortTextCapacity];
   // Whether each slot's last refresh attempt failed to renew a number its recipe seeks;
   // painting draws such a slot's value and change gray. False at load: nothing tried yet.
   bool slotStale[kSlotCapacity];

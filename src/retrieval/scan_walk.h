@@ -41,6 +41,12 @@ struct NullScanObserver {
   void TextNumberStart(bool /*isChange*/, uint32_t /*offset*/) {}
   void TextCut(bool /*isChange*/, uint32_t /*end*/, uint32_t /*kept*/) {}
   void TextMissedNumber(bool /*isChange*/, uint32_t /*offset*/) {}
+  // A later part of an anchor (part 1-3) found ending at offset; or not begun within
+  // kPartGapMax bytes of the part before, known at offset: the number is missed.
+  void TextPartFound(bool /*isChange*/, int32_t /*part*/, uint32_t /*offset*/) {}
+  void TextPartMissed(bool /*isChange*/, int32_t /*part*/, uint32_t /*offset*/) {}
+  // A number (or the "-" of an empty change cell) was written into its field.
+  void Written(bool /*isChange*/) {}
   // A forward move of the given state reached the chunk's end before the number.
   void RanOut(ScanState, uint32_t /*offset*/) {}
 };
@@ -175,6 +181,7 @@ bool WalkRecipe(const QuoteSource& row, bool seeksChange, char16_t* value, char1
             const uint32_t kept = KeptBytes(end - cursor, row.digitCap);
             observer.Cut(false, cursor, end - cursor, kept);
             TakeNumber(value, p + cursor, kept);
+            observer.Written(false);
           }
         }
         break;
@@ -207,6 +214,7 @@ bool WalkRecipe(const QuoteSource& row, bool seeksChange, char16_t* value, char1
                 observer.NoChange(cursor);
                 static const unsigned char kDash[] = "-";
                 TakeNumber(change, kDash, KeptBytes(1, row.digitCap));
+                observer.Written(true);
                 return false;
               }
             }
@@ -219,6 +227,7 @@ bool WalkRecipe(const QuoteSource& row, bool seeksChange, char16_t* value, char1
             const uint32_t kept = KeptBytes(end - cursor, row.digitCap);
             observer.Cut(true, cursor, end - cursor, kept);
             TakeNumber(change, p + cursor, kept);
+            observer.Written(true);
           }
         }
         break;
@@ -231,23 +240,32 @@ bool WalkRecipe(const QuoteSource& row, bool seeksChange, char16_t* value, char1
   return true;
 }
 
-// The text kind. Each anchor text is sought in the body as one stream, across chunk
-// boundaries, counting every place it starts; after the occurrence sought, the number
+// The text kind. Each anchor is sought in the body as one stream, across chunk
+// boundaries: its first part counted at every place it starts; after the occurrence
+// sought, each later part at its first place that begins within kPartGapMax bytes of the
+// end of the part before (else the number is missed). After the last part the number
 // starts at the first digit (with a sign directly before it) no more than kNumberLeadMax
-// bytes on, and runs over digits and separators that a digit follows. Each number is cut
-// once, when it ends: nothing later in the body overwrites it.
+// bytes on, whitespace aside, and runs over digits and separators that a digit follows.
+// Each number is cut once, when it ends: nothing later in the body overwrites it.
 enum TextPhase : int32_t {
-  TextSeek = 0,    // counting the anchor's occurrences
+  TextSeek = 0,    // seeking the anchor's parts
   TextLead = 1,    // after the anchor, before the number's first digit
   TextNumber = 2,  // in the number
   TextCutDone = 3, // the number was cut into its field
-  TextMissed = 4,  // the number lay too far after the anchor: not cut
+  TextMissed = 4,  // a later part or the number lay too far on: not cut
 };
+
+// An anchor's parts. A recipe that sets no partCount has one part of length bytes.
+inline int32_t PartCount(const TextAnchorRecipe& a) { return a.partCount > 1 ? a.partCount : 1; }
+inline int32_t PartBegin(const TextAnchorRecipe& a, int32_t part) { return part == 0 ? 0 : a.partEnd[part - 1]; }
+inline int32_t PartEnd(const TextAnchorRecipe& a, int32_t part) {
+  return part + 1 >= PartCount(a) ? a.length : a.partEnd[part];
+}
 
 namespace scan_detail {
 
-// How often a byte is met in a page's markup, roughly: the anchor search looks first for
-// the anchor's least common byte, so that it stops at few places where the anchor fails.
+// How often a byte is met in a page's markup, roughly: the search of a short part looks
+// first for its least common byte, so that it stops at few places where the part fails.
 inline int Commonness(unsigned char c) {
   if (c == ' ' || c == '"' || c == '<' || c == '>' || c == '=' || c == '/') return 5;
   if (c >= 'a' && c <= 'z') return c == 'e' || c == 't' || c == 'a' || c == 'o' || c == 'i' || c == 'n' || c == 's' || c == 'r' ? 4 : 3;
@@ -258,6 +276,35 @@ inline int Commonness(unsigned char c) {
 }
 
 inline bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+inline bool IsSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Parts of this many bytes or more are sought by shifts over byte pairs (Horspool's
+// method on a hash of the window's last two bytes); shorter ones by memchr of a rare byte.
+constexpr uint32_t kShiftedPartMin = 4;
+inline unsigned PairHash(unsigned char before, unsigned char last) { return (before << 3 ^ last) & 0xFF; }
+
+// Sets up the search of one part: its rare byte, or its shift table.
+inline void BeginPart(TextCut& t, const TextAnchorRecipe& a, int32_t part) {
+  t.part = part;
+  t.carryLength = 0;
+  const unsigned char* b = a.bytes + PartBegin(a, part);
+  const uint32_t len = static_cast<uint32_t>(PartEnd(a, part) - PartBegin(a, part));
+  int best = 6;
+  t.rareIndex = 0;
+  for (uint32_t i = 0; i < len; ++i) {
+    const int c = Commonness(b[i]);
+    if (c < best) best = c, t.rareIndex = static_cast<int32_t>(i);
+  }
+  if (len < kShiftedPartMin) return;
+  // A window whose last pair hashes as the part's pair ending at i (rightmost such i)
+  // moves on by len - 1 - i; one whose pair is not in the part by len - 1. The part's
+  // own last pair gets 0 (compare there), and shiftLast is its move after comparing.
+  std::memset(t.skip, static_cast<int>(len - 1), sizeof t.skip);
+  for (uint32_t i = 1; i + 1 < len; ++i) t.skip[PairHash(b[i - 1], b[i])] = static_cast<unsigned char>(len - 1 - i);
+  const unsigned last = PairHash(b[len - 2], b[len - 1]);
+  t.shiftLast = t.skip[last];
+  t.skip[last] = 0;
+}
 
 // Writes the kept text and its terminator into the field.
 inline void PutCut(char16_t* field, const TextCut& t) {
@@ -277,11 +324,7 @@ inline bool Keep(TextCut& t, char16_t c, int32_t cap) {
 inline void BeginTextCut(TextCut& t, const TextAnchorRecipe& a) {
   std::memset(&t, 0, sizeof t);
   t.phase = a.length > 0 ? TextSeek : TextCutDone;
-  int best = 6;
-  for (int32_t i = 0; i < a.length; ++i) {
-    const int c = scan_detail::Commonness(a.bytes[i]);
-    if (c < best) best = c, t.rareIndex = i;
-  }
+  if (a.length > 0) scan_detail::BeginPart(t, a, 0);
 }
 
 inline void BeginTextScan(TextScan& scan, const TextRecipe& recipe, bool seeksChange) {
@@ -292,33 +335,64 @@ inline void BeginTextScan(TextScan& scan, const TextRecipe& recipe, bool seeksCh
 
 namespace scan_detail {
 
-// Counts the anchor's occurrences in the chunk, those that begin in the carried bytes of
-// the chunks before it first. Returns the chunk offset just past the occurrence sought,
-// or n + 1 when it is not in this chunk; then the carry holds the stream's last bytes.
+// Seeks the current part in p[0..n), whose first byte is at streamOffset, those places
+// that begin in the carried bytes of the chunks before it first. The first part counts
+// every place; a later part takes its first that begins no later than gapEnd. Returns the
+// offset in p just past the place sought, or n + 1 when it is not here: then the carry
+// holds the stream's last bytes, or the phase is TextMissed.
 template <class Observer>
-uint32_t SeekText(TextCut& t, const TextAnchorRecipe& a, const unsigned char* p, uint32_t n,
+uint32_t SeekPart(TextCut& t, const TextAnchorRecipe& a, const unsigned char* p, uint32_t n,
                   uint32_t streamOffset, bool isChange, Observer& observer) {
-  const uint32_t len = static_cast<uint32_t>(a.length);
+  const unsigned char* b = a.bytes + PartBegin(a, t.part);
+  const uint32_t len = static_cast<uint32_t>(PartEnd(a, t.part) - PartBegin(a, t.part));
+  const bool later = t.part > 0;
+  // Whether the place ending at offset end of p is the one sought.
+  auto found = [&](uint32_t end) {
+    if (later) {
+      observer.TextPartFound(isChange, t.part, streamOffset + end);
+      return true;
+    }
+    observer.TextCounted(isChange, streamOffset + end, ++t.count);
+    return t.count == a.occurrence;
+  };
   const uint32_t carried = static_cast<uint32_t>(t.carryLength);
   for (uint32_t s = 0; s < carried; ++s) {
-    const uint32_t head = carried - s;  // anchor bytes that lie in the carry
+    const uint32_t head = carried - s;  // part bytes that lie in the carry
     if (len - head > n) break;          // later starts need even more of the chunk
-    if (std::memcmp(t.carry + s, a.bytes, head) != 0 || std::memcmp(p, a.bytes + head, len - head) != 0) continue;
-    observer.TextCounted(isChange, streamOffset + (len - head), ++t.count);
-    if (t.count == a.occurrence) return len - head;
+    if (later && streamOffset - head > t.gapEnd) break;
+    if (std::memcmp(t.carry + s, b, head) != 0 || std::memcmp(p, b + head, len - head) != 0) continue;
+    if (found(len - head)) return len - head;
   }
-  const uint32_t rare = static_cast<uint32_t>(t.rareIndex);
-  const unsigned char key = a.bytes[rare];
-  if (n >= len) {
-    const unsigned char* last = p + (n - len) + rare;  // the rare byte of the last possible start
+  // Places that begin at offsets up to last in p.
+  uint32_t lastStart = n >= len ? n - len : 0;
+  bool any = n >= len;
+  if (later) {
+    if (t.gapEnd < streamOffset) any = false;
+    else if (t.gapEnd - streamOffset < lastStart) lastStart = t.gapEnd - streamOffset;
+  }
+  if (any && len >= kShiftedPartMin) {
+    const uint32_t lastEnd = lastStart + len - 1;  // the last byte of the last window
+    for (uint32_t q = len - 1; q <= lastEnd;) {
+      const unsigned shift = t.skip[PairHash(p[q - 1], p[q])];
+      if (shift) {
+        q += shift;
+        continue;
+      }
+      const uint32_t start = q - (len - 1);
+      if (std::memcmp(p + start, b, len - 1) == 0 && found(start + len)) return start + len;
+      q += static_cast<uint32_t>(t.shiftLast);
+    }
+  } else if (any) {
+    const uint32_t rare = static_cast<uint32_t>(t.rareIndex);
+    const unsigned char key = b[rare];
+    const unsigned char* last = p + lastStart + rare;  // the rare byte of the last possible start
     for (const unsigned char* q = p + rare; q <= last;) {
       q = static_cast<const unsigned char*>(std::memchr(q, key, static_cast<size_t>(last - q) + 1));
       if (!q) break;
       const unsigned char* start = q - rare;
-      if (start[len - 1] == a.bytes[len - 1] && std::memcmp(start, a.bytes, len) == 0) {
+      if (start[len - 1] == b[len - 1] && std::memcmp(start, b, len) == 0) {
         const uint32_t end = static_cast<uint32_t>(start - p) + len;
-        observer.TextCounted(isChange, streamOffset + end, ++t.count);
-        if (t.count == a.occurrence) return end;
+        if (found(end)) return end;
       }
       ++q;
     }
@@ -335,7 +409,29 @@ uint32_t SeekText(TextCut& t, const TextAnchorRecipe& a, const unsigned char* p,
     std::memcpy(t.carry + keep, p, n);
     t.carryLength = static_cast<int32_t>(keep + n);
   }
+  // A later part whose every start up to gapEnd is looked at now can begin nowhere.
+  if (later && streamOffset + n - static_cast<uint32_t>(t.carryLength) > t.gapEnd) {
+    t.phase = TextMissed;
+    observer.TextPartMissed(isChange, t.part, streamOffset + n);
+  }
   return n + 1;
+}
+
+// Seeks the anchor's parts in the chunk, from the part sought now. Returns the chunk
+// offset just past the last part, or n + 1 when it is not in this chunk (or missed).
+template <class Observer>
+uint32_t SeekText(TextCut& t, const TextAnchorRecipe& a, const unsigned char* p, uint32_t n,
+                  uint32_t streamOffset, bool isChange, Observer& observer) {
+  uint32_t from = 0;
+  for (;;) {
+    // After a part ends in this chunk, the next one is sought in the rest of it alone.
+    const uint32_t end = SeekPart(t, a, p + from, n - from, streamOffset + from, isChange, observer);
+    if (end > n - from) return n + 1;
+    from += end;
+    if (t.part + 1 >= PartCount(a)) return from;
+    BeginPart(t, a, t.part + 1);
+    t.gapEnd = streamOffset + from + static_cast<uint32_t>(kPartGapMax);
+  }
 }
 
 // The number's end: its kept text goes into the field.
@@ -344,6 +440,7 @@ void FinishText(TextCut& t, char16_t* field, bool isChange, uint32_t at, Observe
   t.phase = TextCutDone;
   PutCut(field, t);
   observer.TextCut(isChange, at, static_cast<uint32_t>(t.keptCount));
+  observer.Written(isChange);
 }
 
 // Reads the bytes after the anchor one by one, from offset from of the chunk, until the
@@ -377,8 +474,9 @@ void ReadTextNumber(TextCut& t, char16_t* field, int32_t cap, const unsigned cha
       t.recent[0] = t.recent[1];
       t.recent[1] = t.recent[2];
       t.recent[2] = b;
-      // Past this many bytes no digit can start a number near enough, even with a sign.
-      if (++t.lead > kNumberLeadMax + 3) {
+      // Past this many bytes no digit can start a number near enough, even with a sign;
+      // whitespace does not count (pretty-printed pages indent the number).
+      if (!IsSpace(b) && ++t.lead > kNumberLeadMax + 3) {
         t.phase = TextMissed;
         observer.TextMissedNumber(isChange, streamOffset + i);
         return;

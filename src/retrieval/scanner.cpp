@@ -2,17 +2,48 @@
 #include "retrieval/scanner.h"
 
 #include "model/catalogue.h"
+#include "model/number_rule.h"
+#include "model/text.h"
 #include "retrieval/scan_walk.h"
 
 namespace {
 
-// Notes each number cut (the "-" of an empty change cell too) as renewed.
+// Notes each number written (the "-" of an empty change cell too) as renewed. On an
+// override row the walk writes into the cut fields instead of the slot, and a cut goes
+// into the slot, and counts, only when it is a number (the "-" always).
 struct RenewalObserver : NullScanObserver {
-  void Cut(bool isChange, uint32_t, uint32_t, uint32_t) { Renewed(isChange); }
-  void NoChange(uint32_t) { Renewed(true); }
-  void TextCut(bool isChange, uint32_t, uint32_t) { Renewed(isChange); }
-  static void Renewed(bool isChange) { g.unrenewed &= static_cast<uint8_t>(isChange ? ~2 : ~1); }
+  ItemSlot* item = nullptr;  // the slot a checked cut goes into; null: the walk writes it itself
+  bool dash = false;
+  void Cut(bool isChange, uint32_t, uint32_t, uint32_t) {
+    if (item) (isChange ? g.cutChange : g.cutValue)[0] = 0;  // a rejected conversion leaves no older cut
+  }
+  void NoChange(uint32_t) { dash = true; }
+  void Written(bool isChange) {
+    const bool isDash = dash;
+    dash = false;
+    if (item && !isDash && !TakeOverrideNumber(isChange ? item->change : item->value, kShortTextCapacity,
+                                               isChange ? g.cutChange : g.cutValue, isChange))
+      return;
+    if (item && isDash) CopyText(item->change, kShortTextCapacity, g.cutChange);
+    g.unrenewed &= static_cast<uint8_t>(isChange ? ~2 : ~1);
+  }
 };
+
+// The row's fields for the walk: the cut fields on an override row, else the slot's.
+RenewalObserver ObserverFor(int32_t slot, char16_t*& value, char16_t*& change) {
+  RenewalObserver observer;
+  const int32_t sourceIndex = g.sourceIndex[slot];
+  const int32_t row = CatalogueRowNumber(sourceIndex);
+  if (g.TextRecipes[row].overridden || g.SourceCatalogue[row].scanKind == TextAnchor) {
+    observer.item = &g.slots[slot];
+    value = g.cutValue;
+    change = g.cutChange;
+  } else {
+    value = g.slots[slot].value;
+    change = g.slots[slot].change;
+  }
+  return observer;
+}
 
 }  // namespace
 
@@ -22,23 +53,25 @@ void BeginPage(int32_t slot) {
   const bool text = g.SourceCatalogue[row].scanKind == TextAnchor;
   const bool seeksChange = RowSeeksChange(sourceIndex) && (!text || g.TextRecipes[row].change.length > 0);
   g.unrenewed = static_cast<uint8_t>(seeksChange ? 3 : 1);
+  g.cutValue[0] = g.cutChange[0] = 0;
   if (text) BeginTextScan(g.textScan, g.TextRecipes[row], RowSeeksChange(sourceIndex));
 }
 
 bool ScanPage(int32_t slot, const char* chunk, uint32_t n) {
   const int32_t sourceIndex = g.sourceIndex[slot];
-  ItemSlot& item = g.slots[slot];
   const QuoteSource& row = CatalogueRow(sourceIndex);
-  RenewalObserver quiet;
+  char16_t *value, *change;
+  RenewalObserver observer = ObserverFor(slot, value, change);
   if (row.scanKind == TextAnchor)
-    return WalkText(g.TextRecipes[CatalogueRowNumber(sourceIndex)], row.digitCap, item.value, item.change,
-                    g.textScan, chunk, n, quiet);
-  return WalkRecipe(row, RowSeeksChange(sourceIndex), item.value, item.change, chunk, n, quiet);
+    return WalkText(g.TextRecipes[CatalogueRowNumber(sourceIndex)], row.digitCap, value, change, g.textScan,
+                    chunk, n, observer);
+  return WalkRecipe(row, RowSeeksChange(sourceIndex), value, change, chunk, n, observer);
 }
 
 void EndPage(int32_t slot) {
   const int32_t sourceIndex = g.sourceIndex[slot];
   if (CatalogueRow(sourceIndex).scanKind != TextAnchor) return;
-  RenewalObserver quiet;
-  EndText(g.slots[slot].value, g.slots[slot].change, g.textScan, quiet);
+  char16_t *value, *change;
+  RenewalObserver observer = ObserverFor(slot, value, change);
+  EndText(value, change, g.textScan, observer);
 }

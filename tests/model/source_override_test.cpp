@@ -29,6 +29,13 @@ Piece Sz(const std::u16string& text) {
   return {kRegistryText, bytes};
 }
 Piece Raw(uint32_t type, std::string bytes) { return {type, std::move(bytes)}; }
+// A REG_MULTI_SZ: each part with its terminator, then the list's own.
+Piece MultiSz(const std::vector<std::u16string>& parts) {
+  std::string bytes;
+  for (const std::u16string& part : parts) bytes += Sz(part).bytes;
+  bytes.append(2, '\0');
+  return {kRegistryTextList, bytes};
+}
 Piece Dword(uint32_t value) { return {kRegistryNumber, std::string(reinterpret_cast<const char*>(&value), 4)}; }
 
 struct Stored {
@@ -172,6 +179,24 @@ const TextRejectCase kTextRejected[] = {
     {"OccurrenceNotANumber", 4, OverrideOrdinals, Sz(u"1,x"), OverrideProblem::BadOrdinals},
     {"ChangeAnchorOnRateRow", 18, OverrideChangeAnchor, Sz(u"chg="), OverrideProblem::ChangeAnchorOnRateRow},
     {"KindInCapitals", 4, OverrideKind, Sz(u"Text"), OverrideProblem::UnknownKind},
+    // Anchors in parts.
+    {"PartsEmptyList", 4, OverrideAnchor, Raw(kRegistryTextList, std::string(2, '\0')), OverrideProblem::AnchorEmpty},
+    {"PartsNoPart", 4, OverrideAnchor, MultiSz({}), OverrideProblem::AnchorEmpty},
+    {"PartsEmptyFirst", 4, OverrideAnchor, MultiSz({u"", u">"}), OverrideProblem::AnchorEmpty},
+    {"PartsEmptyMiddle", 4, OverrideChangeAnchor, MultiSz({u"a", u"", u">"}), OverrideProblem::AnchorEmpty},
+    {"PartsFive", 4, OverrideAnchor, MultiSz({u"a", u"b", u"c", u"d", u"e"}), OverrideProblem::TooManyParts},
+    {"PartOf65", 4, OverrideAnchor, MultiSz({u"id=", k64 + u"a"}), OverrideProblem::AnchorTooLong},
+    {"PartWithTab", 4, OverrideAnchor, MultiSz({u"id=", u"\t>"}), OverrideProblem::AnchorControl},
+    {"PartWithLoneSurrogate", 4, OverrideAnchor, MultiSz({std::u16string(1, char16_t(0xDBFF)), u">"}),
+     OverrideProblem::AnchorControl},
+    {"PartsWithoutTheListsTerminator", 4, OverrideAnchor, Raw(kRegistryTextList, Sz(u"a").bytes + Sz(u">").bytes.substr(0, 2)),
+     OverrideProblem::Unterminated},
+    {"PartsNoTerminatorAtAll", 4, OverrideAnchor, Raw(kRegistryTextList, Sz(u"ab").bytes.substr(0, 4)), OverrideProblem::Unterminated},
+    {"PartsOddSize", 4, OverrideAnchor, Raw(kRegistryTextList, MultiSz({u"a"}).bytes + "x"), OverrideProblem::WrongSize},
+    {"PartsTooLarge", 4, OverrideAnchor, Raw(kRegistryTextList, std::string(kOverrideAnchorMaxBytes + 2, 'a')),
+     OverrideProblem::WrongSize},
+    {"PartsOnTheOccurrences", 4, OverrideOrdinals, MultiSz({u"1", u"2"}), OverrideProblem::WrongType},
+    {"PartsAsExpandSz", 4, OverrideAnchor, Raw(2, MultiSz({u"a"}).bytes), OverrideProblem::WrongType},
 };
 
 class RejectedTextOverrideTest : public PluginStateTest, public ::testing::WithParamInterface<TextRejectCase> {};
@@ -252,6 +277,47 @@ TEST_F(PluginStateTest, TextOverridesKeepTheirAnchorsAsUtf8) {
     EXPECT_TRUE(SameRecipe(inUse, BuiltInRow(30)));
     EXPECT_EQ(text.value.length, 0);
   }
+}
+
+TEST_F(PluginStateTest, AnchorsInPartsKeepEachPartsEnd) {
+  const auto bytes = [](const TextAnchorRecipe& a) { return std::string(reinterpret_cast<const char*>(a.bytes), a.length); };
+  Stored s;
+  s.pieces[OverrideKind] = Sz(u"text");
+  // Four parts of 64 characters, each beyond the BMP: the largest anchor there is.
+  const std::u16string wide = [] {
+    std::u16string w;
+    for (int i = 0; i < 64; ++i) w += u"\U0001F4C8";
+    return w;
+  }();
+  s.pieces[OverrideAnchor] = MultiSz({u"\"AAPL\"", u"\"regularMarketPrice\":"});
+  s.pieces[OverrideChangeAnchor] = MultiSz({wide, wide, wide, wide});
+  s.pieces[OverrideOrdinals] = Sz(u"2,1");
+  ASSERT_EQ(s.pieces[OverrideChangeAnchor]->bytes.size(), kOverrideAnchorMaxBytes);
+  QuoteSource inUse = BuiltInRow(4);
+  TextRecipe text{};
+  ASSERT_EQ(Load(4, s, inUse, text).problem, OverrideProblem::None);
+  EXPECT_TRUE(text.overridden);
+  EXPECT_EQ(bytes(text.value), "\"AAPL\"\"regularMarketPrice\":");
+  EXPECT_EQ(text.value.partCount, 2);
+  EXPECT_EQ(text.value.partEnd[0], 6);
+  EXPECT_EQ(text.value.partEnd[1], text.value.length);
+  EXPECT_EQ(text.value.occurrence, 2);
+  EXPECT_EQ(text.change.partCount, 4);
+  EXPECT_EQ(text.change.length, 4 * 256);
+  EXPECT_EQ(text.change.partEnd[2], 3 * 256);
+  // One part stored either way is the same anchor.
+  s.pieces[OverrideChangeAnchor] = MultiSz({u"chg="});
+  TextRecipe listed{};
+  ASSERT_EQ(Load(4, s, inUse, listed).problem, OverrideProblem::None);
+  s.pieces[OverrideChangeAnchor] = Sz(u"chg=");
+  TextRecipe single{};
+  ASSERT_EQ(Load(4, s, inUse, single).problem, OverrideProblem::None);
+  EXPECT_EQ(bytes(listed.change), bytes(single.change));
+  EXPECT_EQ(listed.change.partCount, 1);
+  EXPECT_EQ(single.change.partCount, 1);
+  // Nothing stored: not an override, and its cuts are taken as they come.
+  ASSERT_FALSE(Load(4, Stored{}, inUse, single).stored);
+  EXPECT_FALSE(single.overridden);
 }
 
 using SourceOverrideTest = PluginStateTest;

@@ -183,6 +183,53 @@ TEST_P(ScanPageTest, CutsWhatTheRecipeLeadsTo) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScanPageTest, ::testing::ValuesIn(kCases), NamedCase());
 
+// A row whose recipe is a stored override: a cut goes into the slot, and counts as
+// renewed, only when it is a number (whitespace around it dropped); the "-" of an empty
+// change cell always does.
+struct OverrideCutCase {
+  const char* name;
+  int32_t cap;
+  std::string page;
+  std::u16string value, change;  // expected; the slot starts with "old" in both
+  uint8_t unrenewed;             // 1 the value, 2 the change
+};
+
+void PrintTo(const OverrideCutCase& c, std::ostream* os) { *os << c.name; }
+
+const OverrideCutCase kOverrideCuts[] = {
+    {"numbers", 9, "<table><td>1,234.5</td><td>-0.25%</td>", u"1,234.5", u"-0.25%", 0},
+    {"whitespace around them is dropped", 9, "<table><td> 12.5 </td><td>+1.5 (0.8%)</td>", u"12.5", u"+1.5", 0},
+    {"a leading point, with a sign before it", 9, "<table><td>.75</td><td>-.5</td>", u".75", u"-.5", 0},
+    {"letters after the number", 9, "<table><td>1 234,5 pts(x)</td><td>2</td>", u"old", u"2", 1},
+    {"a cap that leaves a separator last", 7, "<table><td>5</td><td>-1,234.567</td>", u"5", u"old", 2},
+    {"a percent sign is the change's only", 9, "<table><td>5%</td><td>1%</td>", u"old", u"1%", 1},
+    {"bytes of another script", 9, "<table><td>9\xE9</td><td>+1\xA0%</td>", u"old", u"old", 3},
+    {"the empty change cell's dash", 9, "<table><td>5</td><td></td><td>7</td>", u"5", u"-", 0},
+    {"a lone sign is no number", 9, "<table><td>5</td><td>-</td>", u"5", u"old", 2},
+};
+
+class OverrideCutTest : public PluginStateTest, public ::testing::WithParamInterface<OverrideCutCase> {};
+
+TEST_P(OverrideCutTest, TakesOnlyNumbers) {
+  const OverrideCutCase& c = GetParam();
+  g.sourceIndex[0] = kIndexRow;
+  QuoteSource& row = g.SourceCatalogue[kIndexRow];
+  row.scanKind = TableAnchor;
+  row.digitCap = c.cap;
+  row.anchorOrdinal = row.valueCellOrdinal = row.valueTagEndOrdinal = row.changeCellOrdinal = row.changeTagEndOrdinal = 1;
+  g.TextRecipes[kIndexRow].overridden = true;
+  SetField(g.slots[0].value, u"old");
+  SetField(g.slots[0].change, u"old");
+  std::memcpy(g.PageBuffer, c.page.data(), c.page.size() + 1);
+  BeginPage(0);
+  ScanPage(0, g.PageBuffer, static_cast<uint32_t>(c.page.size()));
+  EXPECT_EQ(Utf8(FieldText(g.slots[0].value)), Utf8(c.value));
+  EXPECT_EQ(Utf8(FieldText(g.slots[0].change)), Utf8(c.change));
+  EXPECT_EQ(g.unrenewed, c.unrenewed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OverrideCutTest, ::testing::ValuesIn(kOverrideCuts), NamedCase());
+
 // Each chunk is scanned from the start of the recipe; nothing carries over.
 class ScanChunksTest : public PluginStateTest {
  protected:

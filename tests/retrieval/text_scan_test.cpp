@@ -20,7 +20,7 @@ struct TextCase {
   const char* name;
   int32_t row;
   int32_t cap;
-  std::string anchor;  // UTF-8, as the validator keeps it
+  std::string anchor;  // UTF-8, as the validator keeps it; parts apart by kPartMark
   int32_t occurrence;
   std::string changeAnchor;  // "" when no change is sought
   int32_t changeOccurrence;
@@ -32,6 +32,10 @@ struct TextCase {
 void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
 
 const std::string kLead64(64, 'x');
+constexpr char kPartMark = '\x1F';  // between the parts of a case's anchor
+const std::string P(1, kPartMark);
+// Filler between parts: n bytes that hold no part of any case.
+std::string Gap(size_t n) { return std::string(n, '~'); }
 
 const TextCase kCases[] = {
     // Shapes of today's pages.
@@ -55,7 +59,8 @@ const TextCase kCases[] = {
     {"a unit right after the number", kIndexRow, 9, "<span>", 1, "", 0, "<span>130.31p</span>", u"130.31", u"old"},
     {"longer than the cap", kRateRow, 9, "= ", 1, "", 0, "1 USD = 23.1021173 Mexican pesos", u"23.102117", u"old"},
     {"the row's cap", kRateRow, 6, "v=", 1, "", 0, "v=12,345.67;", u"12,345", u"old"},
-    {"a cap that ends on a separator", kRateRow, 3, "v=", 1, "", 0, "v=12,345;", u"12,", u"old"},
+    {"a cap that ends on a separator cuts no number", kRateRow, 3, "v=", 1, "", 0, "v=12,345;", u"old", u"old"},
+    {"a cap that keeps only the sign cuts no number", kIndexRow, 1, "v=", 1, "c=", 1, "v=7 c=-5", u"7", u"old"},
     {"UTF-8 no-break space as thousands separator", kRateRow, 9, "v=", 1, "", 0, "v=3\xC2\xA0" "424.88889<", u"3\u00A0424.888",
      u"old"},
     {"U+2212 minus and a percent sign in the change", kIndexRow, 9, "at ", 1, "decreased by ", 1,
@@ -75,6 +80,9 @@ const TextCase kCases[] = {
     {"a sign at the 64th byte", kRateRow, 9, "A", 1, "", 0, "A" + kLead64 + "-42", u"-42", u"old"},
     {"a U+2212 sign 64 bytes on", kRateRow, 9, "A", 1, "", 0, "A" + kLead64 + "\xE2\x88\x92" "42", u"-42", u"old"},
     {"a digit in the lead decides, even when far", kRateRow, 9, "A", 1, "", 0, "A" + kLead64 + "xx 9 and 1", u"old", u"old"},
+    {"whitespace in the lead does not count", kRateRow, 9, "<b>", 1, "", 0,
+     "<b>\r\n" + std::string(120, ' ') + "\t" + kLead64 + "\n  42", u"42", u"old"},
+    {"a sign after an indented line break", kRateRow, 9, "<b>", 1, "", 0, "<b>\n        -42", u"-42", u"old"},
     {"plus sign", kIndexRow, 9, "v:", 1, "c:", 1, "v:5 c:+1.5", u"5", u"+1.5"},
     {"a sign apart from the digit is not the number's", kIndexRow, 9, "v:", 1, "c:", 1, "v:5 c:- 1.5", u"5", u"1.5"},
     {"a sign inside the anchor is not the number's", kRateRow, 9, "v:-", 1, "", 0, "v:-3", u"3", u"old"},
@@ -94,6 +102,31 @@ const TextCase kCases[] = {
     {"a percent sign after a space is not the change's", kIndexRow, 9, "v:", 1, "c:", 1, "v:1 c:-0.8 %", u"1", u"-0.8"},
     {"a number to the body's end", kIndexRow, 9, "v:", 1, "c:", 1, "c:7 v:12.34", u"12.34", u"7"},
     {"a rate row seeks no change", kRateRow, 9, "v:", 1, "v:", 1, "v:1 v:2", u"1", u"old"},
+    // Anchors in parts.
+    {"a name, then the end of its tag, whatever the attributes", kIndexRow, 9, "data-testid=\"qsp-price\"" + P + ">", 1,
+     "data-testid=\"qsp-price-change\"" + P + ">", 1,
+     "<span class=\"a1\" data-testid=\"qsp-price\" title=\"9\">240.36</span>"
+     "<span data-testid=\"qsp-price-change\" class=\"b2\" data-x=\"7\">-6.68</span>",
+     u"240.36", u"-6.68"},
+    {"a currency code, then its value, in a list of any order", kRateRow, 9, "\"EUR\"" + P + "<Value>", 1, "", 0,
+     "<R id=\"USD\"><Value>1.5</Value></R><R id=\"EUR\"><Name>Euro</Name><Value>7.4</Value></R><R id=\"GBP\"><Value>8.6</Value></R>",
+     u"7.4", u"old"},
+    {"one symbol's price in an answer for several", kIndexRow, 9, "\"AAPL\"" + P + "\"price\":", 1, "\"AAPL\"" + P + "\"change\":", 1,
+     "[{\"s\":\"MSFT\",\"price\":410.2,\"change\":-1},{\"s\":\"AAPL\",\"change\":2.5,\"price\":198.1}]", u"198.1", u"2.5"},
+    {"the first part counted, the later ones the first after it", kRateRow, 9, "<li>" + P + "v=", 2, "", 0,
+     "<li>v=1</li><li>x v=2 v=3</li>", u"2", u"old"},
+    {"four parts", kRateRow, 9, "a" + P + "b" + P + "cd" + P + "e:", 1, "", 0, "e:1 a e:2 b cd e:3 a b", u"3", u"old"},
+    {"a later part 512 bytes on", kRateRow, 9, "<q>" + P + "v=", 1, "", 0, "<q>" + Gap(512) + "v=5", u"5", u"old"},
+    {"a later part 513 bytes on is missed", kRateRow, 9, "<q>" + P + "v=", 1, "", 0, "<q>" + Gap(513) + "v=5 <q>v=6",
+     u"old", u"old"},
+    {"a later part that does not follow", kRateRow, 9, "<q>" + P + "v=", 1, "", 0, "v=4 <q> 8", u"old", u"old"},
+    {"a later part may begin where the one before ends", kRateRow, 9, "ab" + P + "ab" + P + ":", 1, "", 0, "abab:9", u"9",
+     u"old"},
+    {"parts do not overlap", kRateRow, 9, "aba" + P + "ab:", 1, "", 0, "abab:1 ab:2", u"2", u"old"},
+    {"long parts", kIndexRow, 9, "data-field=\"regularMarketPrice\"" + P + "data-value=\"", 1,
+     "data-field=\"regularMarketChange\"" + P + "data-value=\"", 1,
+     "<x data-value=\"1\" data-field=\"regularMarketChange\" data-value=\"-0.5\"></x>"
+     "<x data-field=\"regularMarketPrice\" active data-value=\"88.25\"></x>", u"88.25", u"-0.5"},
 };
 
 // The slot's row made a text recipe of the case.
@@ -103,9 +136,16 @@ void SetUpRow(const TextCase& c) {
   row.scanKind = TextAnchor;
   row.digitCap = c.cap;
   TextRecipe& text = g.TextRecipes[c.row];
-  auto set = [](TextAnchorRecipe& a, const std::string& bytes, int32_t occurrence) {
-    std::memcpy(a.bytes, bytes.data(), bytes.size());
-    a.length = static_cast<int32_t>(bytes.size());
+  auto set = [](TextAnchorRecipe& a, const std::string& parts, int32_t occurrence) {
+    a = TextAnchorRecipe{};
+    for (size_t at = 0; at < parts.size();) {
+      size_t end = parts.find(kPartMark, at);
+      if (end == std::string::npos) end = parts.size();
+      std::memcpy(a.bytes + a.length, parts.data() + at, end - at);
+      a.length += static_cast<int32_t>(end - at);
+      a.partEnd[a.partCount++] = a.length;
+      at = end + 1;
+    }
     a.occurrence = occurrence;
   };
   set(text.value, c.anchor, c.occurrence);
@@ -178,6 +218,25 @@ TEST_F(TextStreamTest, AnchorsAndNumbersAcrossChunksAndReadingStopsOnceAllIsCut)
   EXPECT_EQ(Utf8(got.value), "1,234.5");
   EXPECT_EQ(Utf8(got.change), "+2,5");
   EXPECT_EQ(got.chunksRead, 3u) << "reading stops once both numbers are cut";
+}
+
+// Parts that 100000-byte chunk boundaries cut, and a gap between parts that spans one.
+TEST_F(TextStreamTest, PartsAcrossChunks) {
+  const TextCase c{"", kIndexRow, 9, "data-testid=\"qsp-price\"" + P + ">", 1, "\"chg\"" + P + "\"raw\":", 1, "", u"", u""};
+  SetUpRow(c);
+  std::string page(kPageChunkMax - 10, ' ');
+  page += "<span data-testid=\"qsp-price\" class=\"x\">1,234.5</span>";  // the first part across the boundary
+  page += std::string(2 * kPageChunkMax - 300 - page.size(), '~') + "{\"chg\":{";
+  page += std::string(2 * kPageChunkMax + 2 - page.size(), ' ') + "\"fmt\":\"1\",\"raw\":-2.5}}";  // the gap across the next
+  const Outcome got = Read(page, {kPageChunkMax, kPageChunkMax, page.size() - 2 * kPageChunkMax});
+  EXPECT_EQ(Utf8(got.value), "1,234.5");
+  EXPECT_EQ(Utf8(got.change), "-2.5");
+  // The later part's window ends in the chunk after the one its first part ends in.
+  SetUpRow(c);
+  std::string far = page.substr(0, 2 * kPageChunkMax - 300) + "{\"chg\":{" + std::string(600, ' ') + "\"raw\":-2.5}}";
+  const Outcome missed = Read(far, {kPageChunkMax, kPageChunkMax, far.size() - 2 * kPageChunkMax});
+  EXPECT_EQ(Utf8(missed.value), "1,234.5");
+  EXPECT_EQ(Utf8(missed.change), "old");
 }
 
 TEST_F(TextStreamTest, AValueWithoutItsChangeKeepsReadingAndEachRefreshStartsAfresh) {

@@ -14,7 +14,7 @@ constexpr char16_t kUntouched = u'\uFFFF';  // a field no conversion has written
 
 // Records every hook of the walk at page offsets; checks after each chunk whether the
 // conversion wrote the fields (it leaves them as they were for bytes it rejects).
-class ExplainObserver {
+class ExplainObserver : public NullScanObserver {
  public:
   ExplainObserver(Explanation& e, char16_t* value, char16_t* change) : e_(e), value_(value), change_(change) {}
 
@@ -59,7 +59,7 @@ class ExplainObserver {
 
 // Records the text kind's hooks: every occurrence counted, the number's start, its cut or
 // its miss, each at its offset in the page.
-class TextExplainObserver {
+class TextExplainObserver : public NullScanObserver {
  public:
   explicit TextExplainObserver(Explanation& e) : e_(e) {}
   void BeginChunk(size_t, uint32_t) {}

@@ -498,7 +498,7 @@ class Search {
 
   // Records cuts per chunk at page offsets, and the chunk of each: the last chunk that
   // cut a number decides what the slot shows.
-  struct CutRecorder {
+  struct CutRecorder : NullScanObserver {
     uint32_t base = 0;
     size_t chunk = 0, valueChunk = 0, changeChunk = 0;
     std::optional<std::pair<uint32_t, uint32_t>> value, change;  // start, length

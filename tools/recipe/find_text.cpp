@@ -187,7 +187,7 @@ class TextSearch {
   }
 
   // Records where the walk started the number it cut.
-  struct StartRecorder {
+  struct StartRecorder : NullScanObserver {
     std::optional<uint32_t> start[2];
     void BeginChunk(size_t, uint32_t) {}
     void EndChunk(bool) {}

@@ -291,7 +291,7 @@ TEST(OverridesFileTest, ReadsTheSyntaxRegImportReads) {
   EXPECT_EQ(after[6].source.digitCap, 2);
   // An oversized value reads as the plug-in's read of it fails.
   std::string big = kHead + "\"SourceAddress7\"=hex(1):";
-  for (int i = 0; i < 201; ++i) big += i ? ",00,00" : "00,00";
+  for (uint32_t i = 0; i < kOverrideValueMaxBytes / 2 + 1; ++i) big += i ? ",00,00" : "00,00";
   ASSERT_EQ(key.Import(big + "\n", "big.reg"), std::nullopt);
   StoredValue row7[kOverridePieceCount];
   key.Pieces(7, row7);

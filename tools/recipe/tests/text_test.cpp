@@ -283,7 +283,7 @@ TEST(OverridesTextTest, RejectedTextOverridesAreReportedClearly) {
 TEST(ExplainTextTest, ShowsAFewOccurrencesTheCutOrWhyTheNumberWasMissed) {
   std::string page;
   for (int i = 0; i < 49; ++i) page += "<i class=\"q\">n/a</i>\n";
-  page += "<i class=\"q\"> 7.25</i><i class=\"d\">" + std::string(65, ' ') + "+1</i>";
+  page += "<i class=\"q\"> 7.25</i><i class=\"d\">" + std::string(65, '~') + "+1</i>";
   const std::string path = TempFile("text-explain.html", page);
   const std::string reg = TempFile("text-explain.reg", Tool({"mend", "--row", "4", "--kind", "text", "--anchor", "class=\"q\">",
                                                              "--change-anchor", "class=\"d\">", "--ordinals", "50,1", "--cap", "3"}).out);
