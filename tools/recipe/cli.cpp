@@ -167,7 +167,7 @@ struct MendPieces {
   std::optional<std::array<int32_t, 5>> ordinals;
   std::optional<std::vector<int32_t>> occurrences;
   std::optional<uint32_t> cap;
-  std::optional<std::string> anchor, changeAnchor;  // UTF-8
+  std::optional<std::vector<std::string>> anchor, changeAnchor;  // the parts, UTF-8
 
   bool Any() const { return address || kind || ordinals || occurrences || cap || anchor || changeAnchor; }
 };
@@ -188,8 +188,8 @@ MendValues ValuesOf(const MendPieces& p) {
     v[OverrideOrdinals] = TextValue(Utf16Of(text));
   }
   if (p.cap) v[OverrideCap] = NumberValue(*p.cap);
-  if (p.anchor) v[OverrideAnchor] = TextValue(Utf16Of(*p.anchor));
-  if (p.changeAnchor) v[OverrideChangeAnchor] = TextValue(Utf16Of(*p.changeAnchor));
+  if (p.anchor) v[OverrideAnchor] = AnchorValue(*p.anchor);
+  if (p.changeAnchor) v[OverrideChangeAnchor] = AnchorValue(*p.changeAnchor);
   return v;
 }
 
@@ -199,10 +199,10 @@ MendPieces PiecesOf(const Recipe& r, const std::optional<std::string>& address) 
   pieces.address = address;
   pieces.kind = r.kind;
   if (r.kind == TextAnchor) {
-    pieces.anchor = AnchorBytes(r.text.value);
+    pieces.anchor = AnchorParts(r.text.value);
     pieces.occurrences = std::vector<int32_t>{r.text.value.occurrence};
     if (r.text.change.length > 0) {
-      pieces.changeAnchor = AnchorBytes(r.text.change);
+      pieces.changeAnchor = AnchorParts(r.text.change);
       pieces.occurrences->push_back(r.text.change.occurrence);
     }
   } else {
@@ -274,10 +274,11 @@ int Mend(const std::vector<std::string>& args, bool json) {
       pieces.kind = ParseKindOption(o.Value());
     } else if (n == "--ordinals") {
       ordinals = o.Value();
-    } else if (n == "--anchor") {
-      pieces.anchor = AnchorPiece(n, o.Value());
-    } else if (n == "--change-anchor") {
-      pieces.changeAnchor = AnchorPiece(n, o.Value());
+    } else if (n == "--anchor" || n == "--change-anchor") {
+      // Each one more part of the anchor.
+      auto& parts = n == "--anchor" ? pieces.anchor : pieces.changeAnchor;
+      if (!parts) parts.emplace();
+      parts->push_back(AnchorPiece(n, o.Value()));
     } else if (n == "--cap") {
       // Any number a REG_DWORD holds; the plug-in's check says which it takes.
       pieces.cap = static_cast<uint32_t>(ParseInRange(n, o.Value(), 0, 0xFFFFFFFFLL));
@@ -531,8 +532,8 @@ int Find(const std::vector<std::string>& args, bool json) {
       const PageText::Position v = page.PositionOf(f.valueOffset);
       if (f.recipe.kind == TextAnchor) {
         const bool change = f.recipe.text.change.length > 0;
-        j.BeginObject().Key("kind").String("text").Key("anchor").String(AnchorBytes(f.recipe.text.value)).Key("change_anchor");
-        change ? j.String(AnchorBytes(f.recipe.text.change)) : j.Null();
+        j.BeginObject().Key("kind").String("text");
+        AnchorJson(j, f.recipe.text.value, change ? &f.recipe.text.change : nullptr);
         j.Key("occurrences").BeginArray().Int(f.recipe.text.value.occurrence);
         if (change) j.Int(f.recipe.text.change.occurrence);
         j.EndArray().Key("survival").String(f.survival == kSurvivalMarkup ? "markup" : "weaker");
@@ -586,9 +587,10 @@ int Find(const std::vector<std::string>& args, bool json) {
       char line[200];
       std::string text;
       if (rc.kind == TextAnchor) {
-        std::snprintf(line, sizeof line, "%3zu. --kind text  --anchor ", i + 1);
-        text = line + ShellQuoted(AnchorBytes(rc.text.value));
-        if (rc.text.change.length > 0) text += " --change-anchor " + ShellQuoted(AnchorBytes(rc.text.change));
+        std::snprintf(line, sizeof line, "%3zu. --kind text ", i + 1);
+        text = line;
+        for (const std::string& part : AnchorParts(rc.text.value)) text += " --anchor " + ShellQuoted(part);
+        for (const std::string& part : AnchorParts(rc.text.change)) text += " --change-anchor " + ShellQuoted(part);
         text += " --ordinals " + std::to_string(rc.text.value.occurrence);
         if (rc.text.change.length > 0) text += "," + std::to_string(rc.text.change.occurrence);
         text += " --cap " + std::to_string(rc.cap);

@@ -323,9 +323,9 @@ std::string StopReason(const ChunkWalk& w, const Recipe& r) {
 
 std::string RecipeText(const Recipe& r) {
   if (r.kind == TextAnchor) {
-    std::string text = "text anchor " + Quoted(AnchorBytes(r.text.value)) + Printf(" occurrence %d", r.text.value.occurrence);
+    std::string text = "text anchor " + AnchorShown(r.text.value) + Printf(" occurrence %d", r.text.value.occurrence);
     if (r.seeksChange && r.text.change.length > 0)
-      text += ", change anchor " + Quoted(AnchorBytes(r.text.change)) + Printf(" occurrence %d", r.text.change.occurrence);
+      text += ", change anchor " + AnchorShown(r.text.change) + Printf(" occurrence %d", r.text.change.occurrence);
     text += Printf("; cap %d", r.cap);
     text += !r.seeksChange ? "; value only" : r.text.change.length > 0 ? "; seeks the change" : "; no change anchor";
     return text;
@@ -513,11 +513,29 @@ std::string ExplanationText(const PageText& page, const Explanation& e) {
   return out;
 }
 
+void AnchorJson(JsonWriter& json, const TextAnchorRecipe& value, const TextAnchorRecipe* change) {
+  auto one = [&](const char* key, const char* partsKey, const TextAnchorRecipe* a) {
+    const std::vector<std::string> parts = a ? AnchorParts(*a) : std::vector<std::string>{};
+    json.Key(key);
+    parts.size() == 1 ? json.String(parts[0]) : json.Null();
+    json.Key(partsKey);
+    if (!a) {
+      json.Null();
+      return;
+    }
+    json.BeginArray();
+    for (const std::string& part : parts) json.String(part);
+    json.EndArray();
+  };
+  one("anchor", "anchor_parts", &value);
+  one("change_anchor", "change_anchor_parts", change);
+}
+
 void RecipeJson(JsonWriter& json, const Recipe& r) {
   if (r.kind == TextAnchor) {
     const bool change = r.seeksChange && r.text.change.length > 0;
-    json.BeginObject().Key("kind").String("text").Key("anchor").String(AnchorBytes(r.text.value)).Key("change_anchor");
-    change ? json.String(AnchorBytes(r.text.change)) : json.Null();
+    json.BeginObject().Key("kind").String("text");
+    AnchorJson(json, r.text.value, change ? &r.text.change : nullptr);
     json.Key("occurrences").BeginArray().Int(r.text.value.occurrence);
     if (change) json.Int(r.text.change.occurrence);
     json.EndArray().Key("cap").Int(r.cap).Key("seeks_change").Bool(r.seeksChange).EndObject();

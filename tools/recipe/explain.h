@@ -115,6 +115,9 @@ std::string ExplanationText(const PageText& page, const Explanation& e);
 class JsonWriter;
 void ExplanationJson(JsonWriter& json, const PageText& page, const Explanation& e);
 void RecipeJson(JsonWriter& json, const Recipe& recipe);
+// A text recipe's anchors as JSON members: "anchor" (the text of a one-part anchor, else
+// null), "anchor_parts" (every part), and the same for the change (null when none).
+void AnchorJson(JsonWriter& json, const TextAnchorRecipe& value, const TextAnchorRecipe* change);
 // "table anchor 3, value cell 3, value tag end 1, change cell 1, change tag end 1; cap 9"
 std::string RecipeText(const Recipe& recipe);
 // A slot's text in JSON: a byte string for the counting kinds (each byte one character,

@@ -219,8 +219,11 @@ bool RecipeOptions::Take(Options& o) {
   else if (n == "--code") code = o.Value();
   else if (n == "--kind") kind = ParseKindOption(o.Value());
   else if (n == "--ordinals") ordinals = o.Value();
-  else if (n == "--anchor") anchor = AnchorPiece(n, o.Value());
-  else if (n == "--change-anchor") changeAnchor = AnchorPiece(n, o.Value());
+  else if (n == "--anchor" || n == "--change-anchor") {
+    auto& parts = n == "--anchor" ? anchor : changeAnchor;
+    if (!parts) parts.emplace();
+    parts->push_back(AnchorPiece(n, o.Value()));
+  }
   else if (n == "--cap") cap = ParseInRange(n, o.Value(), 0, kMaxDigitCap);
   else if (n == "--column") column = ParseInRange(n, o.Value(), 0, 3);
   else if (n == "--change" || n == "--no-change") {
@@ -250,6 +253,16 @@ Recipe RecipeOptions::Resolve(const RowsInUse& rows) const {
   if (r.kind != TextAnchor && (anchor || changeAnchor))
     Fail(kExitUsage, "--anchor and --change-anchor go with --kind text (or a row whose override is of the text kind)");
   if (r.kind == TextAnchor) {
+    // The plug-in's bounds, which mend's check of the stored form says for a file.
+    for (const auto* parts : {&anchor, &changeAnchor}) {
+      if (!*parts) continue;
+      const char* option = parts == &anchor ? "--anchor" : "--change-anchor";
+      if ((*parts)->size() > static_cast<size_t>(kAnchorPartsMax))
+        Fail(kExitUsage, std::string(option) + " given more than four times: an anchor is one to four parts");
+      for (const std::string& part : **parts)
+        if (part.empty() || std::count_if(part.begin(), part.end(), [](char c) { return (c & 0xC0) != 0x80; }) > kAnchorTextMax)
+          Fail(kExitUsage, std::string(option) + " \"" + Escaped(part) + "\": each part holds 1-64 characters");
+    }
     if (anchor) r.text.value = MakeAnchor(*anchor, r.text.value.occurrence);
     if (changeAnchor) r.text.change = MakeAnchor(*changeAnchor, r.text.change.occurrence);
     if (r.text.value.length == 0) Fail(kExitUsage, "--kind text needs --anchor TEXT: the text right before the value");

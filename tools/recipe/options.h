@@ -93,7 +93,7 @@ struct RecipeOptions {
   std::optional<std::string> code;
   std::optional<ScanKind> kind;
   std::optional<std::string> ordinals;
-  std::optional<std::string> anchor, changeAnchor;
+  std::optional<std::vector<std::string>> anchor, changeAnchor;  // the parts given, one option each
   std::optional<int32_t> cap, column;
   std::optional<bool> seeksChange;
 

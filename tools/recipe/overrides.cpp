@@ -352,21 +352,43 @@ std::string Describe(const StoredValue& v) {
       return "\"" + shown + "\"";
     }
   }
+  if (v.type == kRegistryTextList && v.size % 2 == 0 && v.size >= 4 && v.data[v.size - 1] == 0 && v.data[v.size - 2] == 0 &&
+      v.data[v.size - 3] == 0 && v.data[v.size - 4] == 0) {
+    // The parts, each in quotes: "a" then "b".
+    std::string shown;
+    std::u16string part;
+    for (uint32_t i = 0; i + 3 < v.size; i += 2) {
+      const auto c = static_cast<char16_t>(v.data[i] | v.data[i + 1] << 8);
+      if (c != 0) {
+        part += c;
+        continue;
+      }
+      shown += (shown.empty() ? "\"" : " then \"") + Escaped(Narrow(part)) + "\"";
+      part.clear();
+    }
+    if (shown.size() > 200) shown = shown.substr(0, 200) + "...";
+    return shown.empty() ? "(an empty REG_MULTI_SZ)" : shown;
+  }
   if (v.type == kRegistryNumber && v.size == 4)
     return std::to_string(static_cast<uint32_t>(v.data[0]) | static_cast<uint32_t>(v.data[1]) << 8 |
                           static_cast<uint32_t>(v.data[2]) << 16 | static_cast<uint32_t>(v.data[3]) << 24);
   return "(" + TypeText(v.type) + " of " + std::to_string(v.size) + (v.size == 1 ? " byte)" : " bytes)");
 }
 
-// The characters of an anchor as stored: UTF-16 units, a pair counted once.
+// The characters of an anchor as stored, of its longest part: UTF-16 units, a pair
+// counted once.
 size_t Characters(const StoredValue& v) {
-  size_t count = 0;
+  size_t count = 0, most = 0;
   for (uint32_t i = 0; i + 1 < v.size; i += 2) {
     const unsigned unit = v.data[i] | v.data[i + 1] << 8;
-    if (unit == 0) break;
-    if (unit < 0xDC00 || unit >= 0xE000) ++count;
+    if (unit == 0) {
+      if (v.type != kRegistryTextList) break;
+      count = 0;
+      continue;
+    }
+    if (unit < 0xDC00 || unit >= 0xE000) most = std::max(most, ++count);
   }
-  return count;
+  return most;
 }
 
 // What the value must be instead, after the problem's text. text: the row's stored kind
@@ -374,7 +396,10 @@ size_t Characters(const StoredValue& v) {
 std::string Hint(int row, OverridePiece piece, OverrideProblem problem, const StoredValue& v, bool text) {
   switch (problem) {
     case OverrideProblem::AnchorTooLong:
-      return " (it has " + std::to_string(Characters(v)) + "; an anchor holds 1-64)";
+      return v.type == kRegistryTextList ? " (a part has " + std::to_string(Characters(v)) + "; each part holds 1-64)"
+                                         : " (it has " + std::to_string(Characters(v)) + "; an anchor holds 1-64)";
+    case OverrideProblem::TooManyParts:
+      return " (an anchor is one to four parts)";
     case OverrideProblem::AnchorControl:
       return " (tabs, line breaks and other control characters are refused: an anchor is one line of a page's text)";
     case OverrideProblem::BadOccurrences:
@@ -382,7 +407,11 @@ std::string Hint(int row, OverridePiece piece, OverrideProblem problem, const St
     case OverrideProblem::AnchorWithoutText:
       return " (SourceKind" + std::to_string(row) + " must be \"text\" for an anchor to count)";
     case OverrideProblem::WrongType:
-      return " (" + TypeText(v.type) + "; " + (piece == OverrideCap ? "the cap is a REG_DWORD" : "it must be a REG_SZ text") + ")";
+      return " (" + TypeText(v.type) + "; " +
+             (piece == OverrideCap                                               ? "the cap is a REG_DWORD"
+              : piece == OverrideAnchor || piece == OverrideChangeAnchor ? "it must be a REG_SZ text, or a REG_MULTI_SZ of its parts"
+                                                                                 : "it must be a REG_SZ text") +
+             ")";
     case OverrideProblem::WrongSize:
       return piece == OverrideCap ? " (a REG_DWORD has 4 bytes)" : " (a text of at most 199 characters and its terminator)";
     case OverrideProblem::AddressTooLong:
@@ -473,6 +502,23 @@ RegistryValue TextValue(std::u16string_view text) {
   v.data.push_back(0);
   v.data.push_back(0);
   return v;
+}
+
+RegistryValue TextListValue(const std::vector<std::u16string>& texts) {
+  RegistryValue v;
+  v.type = kRegistryTextList;
+  for (const std::u16string& text : texts) {
+    const RegistryValue one = TextValue(text);
+    v.data.insert(v.data.end(), one.data.begin(), one.data.end());
+  }
+  v.data.insert(v.data.end(), {0, 0});
+  return v;
+}
+
+RegistryValue AnchorValue(const std::vector<std::string>& partsUtf8) {
+  std::vector<std::u16string> parts;
+  for (const std::string& part : partsUtf8) parts.push_back(Utf16Of(part));
+  return parts.size() == 1 ? TextValue(parts[0]) : TextListValue(parts);
 }
 
 uint32_t NumberOf(const RegistryValue& v) {
@@ -670,6 +716,17 @@ std::string MendFile(int row, const MendValues& values, const std::vector<std::s
       char digits[16];
       std::snprintf(digits, sizeof digits, "dword:%08x", static_cast<unsigned>(NumberOf(*v)));
       line += Widen(digits);
+    } else if (v->type == kRegistryTextList) {
+      // hex(7): the UTF-16LE bytes, as reg import stores them from a UTF-16 file (from an
+      // 8-bit one it would take each byte for a character): this makes the file UTF-16.
+      ascii = false;
+      line += u"hex(7):";
+      for (size_t i = 0; i < v->data.size(); ++i) {
+        char byte[4];
+        std::snprintf(byte, sizeof byte, "%02x", v->data[i]);
+        if (i > 0) line += i % 24 == 0 ? u",\\\r\n  " : u",";
+        line += Widen(byte);
+      }
     } else {
       // The text's units up to the terminator, with \ and " escaped.
       line += u'"';

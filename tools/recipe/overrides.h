@@ -32,6 +32,10 @@ struct RegistryValue {
 
 // REG_SZ: the UTF-16LE units and one terminator, (length + 1) * 2 bytes.
 RegistryValue TextValue(std::u16string_view text);
+// REG_MULTI_SZ: each text's units and its terminator, then one more terminator.
+RegistryValue TextListValue(const std::vector<std::u16string>& texts);
+// An anchor's value: REG_SZ for one part, REG_MULTI_SZ for more.
+RegistryValue AnchorValue(const std::vector<std::string>& partsUtf8);
 // REG_DWORD: 4 bytes, little-endian.
 RegistryValue NumberValue(uint32_t number);
 // The number of a REG_DWORD value.

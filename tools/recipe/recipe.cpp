@@ -9,7 +9,9 @@
 #include "model/catalogue_table.h"
 #include "model/decimal.h"
 #include "model/text.h"
+#include "page_text.h"
 #include "retrieval/address.h"
+#include "retrieval/scan_walk.h"
 
 namespace recipe {
 
@@ -41,16 +43,42 @@ std::string AnchorBytes(const TextAnchorRecipe& anchor) {
 }
 
 TextAnchorRecipe MakeAnchor(std::string_view utf8, int32_t occurrence) {
+  return MakeAnchor(std::vector<std::string>{std::string(utf8)}, occurrence);
+}
+
+TextAnchorRecipe MakeAnchor(const std::vector<std::string>& parts, int32_t occurrence) {
   TextAnchorRecipe a{};
-  a.length = static_cast<int32_t>(std::min<size_t>(utf8.size(), kAnchorBytesMax));
-  std::memcpy(a.bytes, utf8.data(), static_cast<size_t>(a.length));
+  for (const std::string& part : parts) {
+    if (a.partCount == kAnchorPartsMax) break;
+    const size_t n = std::min<size_t>(part.size(), kAnchorBytesMax);
+    if (n == 0) continue;
+    std::memcpy(a.bytes + a.length, part.data(), n);
+    a.length += static_cast<int32_t>(n);
+    a.partEnd[a.partCount++] = a.length;
+  }
   a.occurrence = a.length ? occurrence : 0;
   return a;
 }
 
+std::vector<std::string> AnchorParts(const TextAnchorRecipe& anchor) {
+  std::vector<std::string> parts;
+  if (anchor.length <= 0) return parts;
+  const std::string bytes = AnchorBytes(anchor);
+  for (int32_t k = 0; k < PartCount(anchor); ++k)
+    parts.push_back(bytes.substr(static_cast<size_t>(PartBegin(anchor, k)),
+                                 static_cast<size_t>(PartEnd(anchor, k) - PartBegin(anchor, k))));
+  return parts;
+}
+
+std::string AnchorShown(const TextAnchorRecipe& anchor) {
+  std::string out;
+  for (const std::string& part : AnchorParts(anchor)) out += (out.empty() ? "\"" : " then \"") + Escaped(part) + "\"";
+  return out;
+}
+
 bool SameAnchors(const TextRecipe& a, const TextRecipe& b) {
   auto same = [](const TextAnchorRecipe& x, const TextAnchorRecipe& y) {
-    return AnchorBytes(x) == AnchorBytes(y) && (x.length == 0 || x.occurrence == y.occurrence);
+    return AnchorParts(x) == AnchorParts(y) && (x.length == 0 || x.occurrence == y.occurrence);
   };
   return same(a.value, b.value) && same(a.change, b.change);
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/state.h"
 
@@ -31,9 +32,16 @@ const char* KindName(ScanKind kind);
 // "table", "trade", "text", "0", "1" or "2"; nothing for any other text.
 std::optional<ScanKind> ParseKind(std::string_view text);
 
-// A text anchor's bytes (UTF-8), and one made of them; occurrence 0 and no bytes: none.
+// A text anchor's bytes (UTF-8, its parts back to back), and one made of them;
+// occurrence 0 and no bytes: none.
 std::string AnchorBytes(const TextAnchorRecipe& anchor);
 TextAnchorRecipe MakeAnchor(std::string_view utf8, int32_t occurrence);
+// An anchor's parts (UTF-8), and one made of parts (each cut to the bytes a part holds,
+// at most four of them); no parts: none.
+std::vector<std::string> AnchorParts(const TextAnchorRecipe& anchor);
+TextAnchorRecipe MakeAnchor(const std::vector<std::string>& parts, int32_t occurrence);
+// An anchor for a message: each part in quotes with escapes, "\"EUR\" then \"<Value>\"".
+std::string AnchorShown(const TextAnchorRecipe& anchor);
 // Whether the text anchors of two recipes are the same.
 bool SameAnchors(const TextRecipe& a, const TextRecipe& b);
 
