@@ -154,7 +154,7 @@ int Explain(const std::vector<std::string>& args, bool json) {
     }
     Out(head + "page: " + *path + (saved ? " (saved by " + SavedText(*saved) + ")" : "") + "\n" + ExplanationText(page, e));
   }
-  return e.complete ? kExitDone : kExitNegative;
+  return e.Whole() ? kExitDone : kExitNegative;
 }
 
 // ---- mend ----------------------------------------------------------------------------
@@ -732,7 +732,7 @@ int Fetch(const std::vector<std::string>& args, bool json) {
     std::fprintf(stderr, "tickerlet-recipe fetch: download failed: %s (%s)\n", f.error.c_str(), f.addresses.back().c_str());
     return kExitDownload;
   }
-  return e.complete ? kExitDone : kExitNegative;
+  return e.Whole() ? kExitDone : kExitNegative;
 }
 
 // Whether a cut text has a number's shape: digits with the separators . , ' and spaces
@@ -757,6 +757,13 @@ std::optional<std::string> NotANumber(const Explanation& e, const Recipe& recipe
   if (e.value && !NumberShaped(*e.value, false)) return e.value;
   if (recipe.seeksChange && e.change && !NumberShaped(*e.change, true)) return e.change;
   return std::nullopt;
+}
+
+// For a walk that renewed one number of two: which, as the plug-in keeps it.
+std::string RenewedNote(const Explanation& e) {
+  if (e.valueRenewed && !e.Whole()) return "; the value " + Quote(*e.value) + " is renewed, the change is not (drawn gray as stale)";
+  if (e.changeRenewed && !e.Whole()) return "; the change " + Quote(*e.change) + " is renewed, the value is not (drawn gray as stale)";
+  return "";
 }
 
 int Check(const std::vector<std::string>& args, bool json) {
@@ -817,15 +824,25 @@ int Check(const std::vector<std::string>& args, bool json) {
       SlotTextJson(j, recipe, e.value);
       j.Key("change");
       SlotTextJson(j, recipe, e.change);
-      // The text kind cuts nothing but a number's characters.
-      const std::optional<std::string> junk = e.complete && recipe.kind != TextAnchor ? NotANumber(e, recipe) : std::nullopt;
+      // A built-in row takes any cut: one that has no number's shape is a recipe that no
+      // longer fits. An override row's cuts that are no numbers are refused (below).
+      const std::optional<std::string> junk = e.complete && !e.numbersOnly ? NotANumber(e, recipe) : std::nullopt;
       if (junk) {
         ++broken;
         const std::string reason = "cuts " + Quote(*junk) + ", which is no number";
         line += "  broken  " + reason;
         j.Key("state").String("broken").Key("stopped").BeginObject().Key("stop").String("not_a_number");
         j.Key("reason").String(reason).EndObject();
-      } else if (e.complete) {
+      } else if (!e.Whole() && (e.valueRefused || e.changeRefused)) {
+        ++broken;
+        const bool value = e.valueRefused.has_value();
+        const std::string reason = std::string(value ? "value" : "change") + " cut as " +
+                                   Quote(value ? *e.valueRefused : *e.changeRefused) +
+                                   ", which is no number: the plug-in keeps the slot's text" + RenewedNote(e);
+        line += "  broken  " + reason;
+        j.Key("state").String("broken").Key("stopped").BeginObject().Key("part").String(value ? "value" : "change");
+        j.Key("stop").String("not_a_number").Key("reason").String(reason).EndObject();
+      } else if (e.Whole()) {
         ++whole;
         line += "  whole   value " + Quote(e.value.value_or(""));
         if (recipe.seeksChange && (recipe.kind != TextAnchor || recipe.text.change.length > 0))
@@ -833,16 +850,16 @@ int Check(const std::vector<std::string>& args, bool json) {
         j.Key("state").String("whole");
       } else if (recipe.kind == TextAnchor) {
         ++broken;
-        const std::string reason = BrokenReason(page, e);
+        const std::string reason = BrokenReason(page, e) + RenewedNote(e);
         line += "  broken  " + reason;
         const bool value = !e.textValue.Cut();
         j.Key("state").String("broken").Key("stopped").BeginObject().Key("part").String(value ? "value" : "change");
         j.Key("stop").String(TextStopName(TextStopOf(value ? e.textValue : e.textChange,
-                                                       value ? recipe.text.value.occurrence : recipe.text.change.occurrence))).Key("reason").String(reason).EndObject();
+                                                       value ? recipe.text.value : recipe.text.change))).Key("reason").String(reason).EndObject();
       } else {
         ++broken;
         const ChunkWalk& w = e.chunks.empty() ? ChunkWalk{} : e.chunks[e.furthestChunk];
-        const std::string reason = e.chunks.empty() ? "the page is empty" : StopReason(w, recipe);
+        const std::string reason = (e.chunks.empty() ? "the page is empty" : StopReason(w, recipe)) + RenewedNote(e);
         line += "  broken  chunk " + std::to_string(e.furthestChunk + 1) + " of " + std::to_string(page.ChunkCount()) + ": " + reason;
         j.Key("state").String("broken").Key("stopped").BeginObject().Key("chunk").Int(static_cast<int64_t>(e.furthestChunk + 1));
         j.Key("stop").String(e.chunks.empty() ? "empty_page" : StopName(w.stop)).Key("reason").String(reason).EndObject();

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "json.h"
+#include "model/number_rule.h"
 #include "page_walk.h"
 
 namespace recipe {
@@ -71,6 +72,8 @@ class TextExplainObserver : public NullScanObserver {
     Part(isChange).kept = kept;
   }
   void TextMissedNumber(bool isChange, uint32_t offset) { Part(isChange).missedAt = offset; }
+  void TextPartFound(bool isChange, int32_t, uint32_t offset) { Part(isChange).partEnds.push_back(offset); }
+  void TextPartMissed(bool isChange, int32_t, uint32_t offset) { Part(isChange).partMissedAt = offset; }
 
  private:
   TextPartWalk& Part(bool isChange) { return isChange ? e_.textChange : e_.textValue; }
@@ -177,6 +180,24 @@ std::string Shortened(const std::string& bytes, size_t most = 40) {
   return bytes.size() <= most ? bytes : bytes.substr(0, most / 2) + "..." + bytes.substr(bytes.size() - most / 2);
 }
 
+// The cuts an override row refuses, one line each.
+std::string RefusedText(const Explanation& e) {
+  std::string out;
+  if (e.valueRefused) out += "value " + Quoted(*e.valueRefused) + " is not a number: the plug-in does not take it (an override's cuts must be numbers)\n";
+  if (e.changeRefused) out += "change " + Quoted(*e.changeRefused) + " is not a number: the plug-in does not take it (an override's cuts must be numbers)\n";
+  return out;
+}
+
+// The end of the result line: what the refresh makes of the slot.
+std::string ResultText(const Explanation& e, const char* nothing) {
+  if (e.Whole()) return "; the recipe completes\n";
+  if (e.valueRenewed)
+    return "; the value is renewed, the change is not: the slot keeps its old change and is drawn gray as stale\n";
+  if (e.changeRenewed)
+    return "; the change is renewed, the value is not: the slot keeps its old value and is drawn gray as stale\n";
+  return nothing;
+}
+
 std::string CutBytes(const PageText& page, const CutNumber& n) {
   return n.dash ? std::string("-").substr(0, n.kept) : page.bytes().substr(n.start, n.kept);
 }
@@ -222,19 +243,34 @@ Explanation ExplainText(const PageText& page, const Recipe& recipe) {
   e.textChange.sought = recipe.seeksChange && recipe.text.change.length > 0;
   e.textChunksRead = WalkTextPage(page, recipe, value, change, observer);
   e.unreadChunks = page.ChunkCount() - e.textChunksRead;
-  if (e.textValue.Cut()) e.value = e.textValue.text = Utf8Of(value);
-  if (e.textChange.Cut()) e.change = e.textChange.text = Utf8Of(change);
+  e.numbersOnly = true;  // the text kind is an override's alone
+  auto take = [&](TextPartWalk& part, const char16_t* field, bool isChange, std::optional<std::string>& slot,
+                  std::optional<std::string>& refused, bool& renewed) {
+    if (!part.Cut()) return;
+    part.text = Utf8Of(field);
+    char16_t taken[kShortTextCapacity] = {};
+    if (TakeOverrideNumber(taken, kShortTextCapacity, field, isChange)) {
+      slot = Utf8Of(taken);
+      renewed = true;
+    } else {
+      refused = part.text;
+    }
+  };
+  take(e.textValue, value, false, e.value, e.valueRefused, e.valueRenewed);
+  take(e.textChange, change, true, e.change, e.changeRefused, e.changeRenewed);
   e.complete = e.textValue.Cut() && (!e.textChange.sought || e.textChange.Cut());
   return e;
 }
 
 }  // namespace
 
-TextStop TextStopOf(const TextPartWalk& part, int32_t occurrence) {
+TextStop TextStopOf(const TextPartWalk& part, const TextAnchorRecipe& a) {
   if (part.Cut()) return TextStop::Cut;
   if (part.missedAt) return TextStop::Missed;
-  if (part.occurrences.size() >= static_cast<size_t>(occurrence)) return TextStop::NoNumber;
-  return TextStop::TooFew;
+  if (part.partMissedAt) return TextStop::PartMissed;
+  if (part.occurrences.size() < static_cast<size_t>(a.occurrence)) return TextStop::TooFew;
+  if (part.partEnds.size() + 1 < static_cast<size_t>(PartCount(a))) return TextStop::PartNotFound;
+  return TextStop::NoNumber;
 }
 
 const char* TextStopName(TextStop stop) {
@@ -243,12 +279,22 @@ const char* TextStopName(TextStop stop) {
     case TextStop::TooFew: return "too_few";
     case TextStop::Missed: return "missed";
     case TextStop::NoNumber: return "no_number";
+    case TextStop::PartMissed: return "part_missed";
+    case TextStop::PartNotFound: return "part_not_found";
   }
   return "?";
 }
 
-std::string TextStopReason(const TextPartWalk& part, int32_t occurrence) {
-  switch (TextStopOf(part, occurrence)) {
+std::string TextStopReason(const TextPartWalk& part, const TextAnchorRecipe& a) {
+  const int32_t occurrence = a.occurrence;
+  const size_t next = part.partEnds.size() + 1;  // the later part sought when the walk stopped (0-based)
+  const std::vector<std::string> parts = AnchorParts(a);
+  const std::string nextPart = next < parts.size() ? "\"" + Escaped(parts[next]) + "\"" : "";
+  switch (TextStopOf(part, a)) {
+    case TextStop::PartMissed:
+      return Printf("part %zu, ", next + 1) + nextPart + Printf(", does not begin within %d bytes after part %zu", kPartGapMax, next);
+    case TextStop::PartNotFound:
+      return Printf("the page ends before part %zu, ", next + 1) + nextPart;
     case TextStop::Cut: return "cut";
     case TextStop::TooFew:
       return Printf("the page holds %zu of the %d occurrence%s of the anchor sought", part.occurrences.size(), occurrence,
@@ -265,7 +311,7 @@ std::string BrokenReason(const PageText& page, const Explanation& e) {
     const bool value = !e.textValue.Cut();
     const TextPartWalk& part = value ? e.textValue : e.textChange;
     const TextAnchorRecipe& a = value ? e.recipe.text.value : e.recipe.text.change;
-    return std::string(value ? "value" : "change") + ": " + TextStopReason(part, a.occurrence);
+    return std::string(value ? "value" : "change") + ": " + TextStopReason(part, a);
   }
   if (e.chunks.empty()) return "the page is empty";
   return "chunk " + std::to_string(e.furthestChunk + 1) + " of " + std::to_string(page.ChunkCount()) + ": " +
@@ -276,6 +322,7 @@ Explanation Explain(const PageText& page, const Recipe& recipe) {
   if (recipe.kind == TextAnchor) return ExplainText(page, recipe);
   Explanation e;
   e.recipe = recipe;
+  e.numbersOnly = recipe.text.overridden;
   char16_t value[kShortTextCapacity] = {}, change[kShortTextCapacity] = {};
   ExplainObserver observer(e, value, change);
   WalkChunks(page, recipe, value, change, observer);
@@ -285,20 +332,34 @@ Explanation Explain(const PageText& page, const Recipe& recipe) {
     ChunkWalk& w = e.chunks[k];
     w.length = page.ChunkLength(k);
     Conclude(w, recipe);
-    if (w.value && !w.valueRejected) {
-      e.value = CutBytes(page, *w.value);
-      e.valueChunk = k;
-    }
-    if (w.change && !w.changeRejected) {
-      e.change = CutBytes(page, *w.change);
-      e.changeChunk = k;
-    }
+    // A cut goes into the slot (an override row's only when it is a number).
+    auto take = [&](const std::optional<CutNumber>& n, bool rejected, bool isChange, std::optional<std::string>& slot,
+                    std::optional<size_t>& chunk, std::optional<std::string>& refused) {
+      if (!n || rejected) return;
+      std::string text = CutBytes(page, *n);
+      if (e.numbersOnly && !n->dash) {
+        std::u16string units(text.begin(), text.end());  // each byte one character, as the conversion makes them
+        for (size_t i = 0; i < text.size(); ++i) units[i] = static_cast<unsigned char>(text[i]);
+        size_t b = 0, end = 0;
+        if (!FindOverrideNumber(units.data(), units.size(), isChange, b, end)) {
+          refused = text;
+          return;
+        }
+        text = text.substr(b, end - b);
+      }
+      slot = text;
+      chunk = k;
+    };
+    take(w.value, w.valueRejected, false, e.value, e.valueChunk, e.valueRefused);
+    take(w.change, w.changeRejected, true, e.change, e.changeChunk, e.changeRefused);
     e.complete = e.complete || Completes(w.stop);
     if (Progress(w.stop) >= best) {
       best = Progress(w.stop);
       e.furthestChunk = k;
     }
   }
+  e.valueRenewed = e.value.has_value();
+  e.changeRenewed = e.change.has_value();
   return e;
 }
 
@@ -348,7 +409,7 @@ bool Shown(size_t i, size_t count) { return count <= 2 * kShownAtEachEnd || i < 
 std::string TextPartText(const PageText& page, const TextPartWalk& part, const TextAnchorRecipe& a, bool isChange,
                          int32_t cap) {
   const char* name = isChange ? "change" : "value";
-  const uint32_t len = static_cast<uint32_t>(a.length);
+  const uint32_t len = static_cast<uint32_t>(PartEnd(a, 0));  // the first part, which is counted
   std::string out;
   const size_t count = part.occurrences.size();
   for (size_t i = 0; i < count; ++i) {
@@ -362,8 +423,17 @@ std::string TextPartText(const PageText& page, const TextPartWalk& part, const T
                   a.occurrence, at, p.line, p.column);
     out += FramedExcerpt(page.ExcerptAt(at, len)) + "\n";
   }
-  const uint32_t anchorEnd = count ? part.occurrences.back() : 0;
-  switch (TextStopOf(part, a.occurrence)) {
+  for (size_t k = 0; k < part.partEnds.size(); ++k) {
+    const int32_t partNumber = static_cast<int32_t>(k) + 1;
+    const uint32_t partLength = static_cast<uint32_t>(PartEnd(a, partNumber) - PartBegin(a, partNumber));
+    const uint32_t at = part.partEnds[k] - partLength;
+    const PageText::Position p = page.PositionOf(at);
+    out += Printf("  %-14s %4d of %-4d at %7u  line %5u col %4u  ", isChange ? "change part" : "value part", partNumber + 1,
+                  PartCount(a), at, p.line, p.column);
+    out += FramedExcerpt(page.ExcerptAt(at, partLength)) + "\n";
+  }
+  const uint32_t anchorEnd = !part.partEnds.empty() ? part.partEnds.back() : count ? part.occurrences.back() : 0;
+  switch (TextStopOf(part, a)) {
     case TextStop::Cut: {
       out += Printf("  %-14s ", name) + Quoted(part.text) + " " + Where(page, *part.start) +
              Printf(" up to %u: %u character%s, ", *part.end, part.kept, part.kept == 1 ? "" : "s");
@@ -374,11 +444,15 @@ std::string TextPartText(const PageText& page, const TextPartWalk& part, const T
       break;
     }
     case TextStop::Missed:
-      out += Printf("  %-14s missed: ", name) + TextStopReason(part, a.occurrence) + " (the walk gave up " +
+      out += Printf("  %-14s missed: ", name) + TextStopReason(part, a) + " (the walk gave up " +
              Where(page, *part.missedAt) + ")\n";
       break;
+    case TextStop::PartMissed:
+      out += Printf("  %-14s missed: ", name) + TextStopReason(part, a) + " (the walk gave up " +
+             Where(page, *part.partMissedAt) + ")\n";
+      break;
     default:
-      out += Printf("  %-14s not cut: ", name) + TextStopReason(part, a.occurrence) + "\n";
+      out += Printf("  %-14s not cut: ", name) + TextStopReason(part, a) + "\n";
   }
   return out;
 }
@@ -396,10 +470,24 @@ std::string TextExplanationText(const PageText& page, const Explanation& e) {
     out += Printf("chunks %zu-%zu not read: every number sought was cut or missed before them\n", e.textChunksRead + 1,
                   e.textChunksRead + e.unreadChunks);
   if (page.size() == 0) out += "the page is empty: the plug-in reads no chunk\n";
-  out += "result: value " + (e.value ? Quoted(*e.value) : std::string("not cut"));
-  if (e.textChange.sought) out += ", change " + (e.change ? Quoted(*e.change) : std::string("not cut"));
-  out += e.complete ? "; the recipe completes\n" : "; the recipe completes nowhere: the slot keeps its old texts\n";
+  out += RefusedText(e);
+  out += "result: value " + (e.value ? Quoted(*e.value) : e.valueRefused ? std::string("not a number") : std::string("not cut"));
+  if (e.textChange.sought)
+    out += ", change " + (e.change ? Quoted(*e.change) : e.changeRefused ? std::string("not a number") : std::string("not cut"));
+  out += ResultText(e, "; the recipe completes nowhere: the slot keeps its old texts\n");
   return out;
+}
+
+// What the refresh makes of the slot: "whole" (every number sought renewed), each
+// number's renewal, and the cuts an override row refuses for not being numbers.
+void RenewalJson(JsonWriter& json, const Explanation& e) {
+  json.Key("whole").Bool(e.Whole()).Key("numbers_only").Bool(e.numbersOnly);
+  json.Key("value_renewed").Bool(e.valueRenewed).Key("change_renewed");
+  e.SeeksChange() ? json.Bool(e.changeRenewed) : json.Null();
+  json.Key("value_refused");
+  e.valueRefused ? (e.recipe.kind == TextAnchor ? json.String(*e.valueRefused) : json.Bytes(*e.valueRefused)) : json.Null();
+  json.Key("change_refused");
+  e.changeRefused ? (e.recipe.kind == TextAnchor ? json.String(*e.changeRefused) : json.Bytes(*e.changeRefused)) : json.Null();
 }
 
 void TextPartJson(JsonWriter& json, const PageText& page, const TextPartWalk& part, const TextAnchorRecipe& a) {
@@ -407,14 +495,23 @@ void TextPartJson(JsonWriter& json, const PageText& page, const TextPartWalk& pa
     const PageText::Position p = page.PositionOf(offset);
     json.BeginObject().Key("offset").Int(offset).Key("line").Int(p.line).Key("column").Int(p.column).EndObject();
   };
-  const uint32_t len = static_cast<uint32_t>(a.length);
-  json.BeginObject().Key("anchor").String(AnchorBytes(a)).Key("occurrence").Int(a.occurrence);
+  const uint32_t len = static_cast<uint32_t>(PartEnd(a, 0));
+  json.BeginObject().Key("anchor").String(AnchorBytes(a)).Key("anchor_parts").BeginArray();
+  for (const std::string& p : AnchorParts(a)) json.String(p);
+  json.EndArray().Key("occurrence").Int(a.occurrence);
   json.Key("counted").Int(static_cast<int64_t>(part.occurrences.size())).Key("occurrences").BeginArray();
   for (size_t i = 0; i < part.occurrences.size(); ++i)
     if (Shown(i, part.occurrences.size())) position(part.occurrences[i] - len);
   json.EndArray();
-  const TextStop stop = TextStopOf(part, a.occurrence);
-  json.Key("stop").String(TextStopName(stop)).Key("reason").String(TextStopReason(part, a.occurrence));
+  json.Key("parts_found").BeginArray();
+  for (size_t k = 0; k < part.partEnds.size(); ++k) {
+    const int32_t n = static_cast<int32_t>(k) + 1;
+    position(part.partEnds[k] - static_cast<uint32_t>(PartEnd(a, n) - PartBegin(a, n)));
+  }
+  json.EndArray().Key("part_missed_at");
+  part.partMissedAt ? position(*part.partMissedAt) : void(json.Null());
+  const TextStop stop = TextStopOf(part, a);
+  json.Key("stop").String(TextStopName(stop)).Key("reason").String(TextStopReason(part, a));
   json.Key("start");
   part.start ? position(*part.start) : void(json.Null());
   json.Key("end");
@@ -422,8 +519,9 @@ void TextPartJson(JsonWriter& json, const PageText& page, const TextPartWalk& pa
   json.Key("kept").Int(part.kept).Key("text");
   part.Cut() ? json.String(part.text) : json.Null();
   json.Key("passed_over");
+  const uint32_t anchorEnd = !part.partEnds.empty() ? part.partEnds.back() : part.occurrences.empty() ? 0 : part.occurrences.back();
   if (part.start && !part.occurrences.empty())
-    json.Bytes(page.bytes().substr(part.occurrences.back(), *part.start - part.occurrences.back()));
+    json.Bytes(page.bytes().substr(anchorEnd, *part.start - anchorEnd));
   else
     json.Null();
   json.Key("missed_at");
@@ -448,12 +546,13 @@ void TextExplanationJson(JsonWriter& json, const PageText& page, const Explanati
   SlotTextJson(json, r, e.value);
   json.Key("change");
   SlotTextJson(json, r, e.change);
+  RenewalJson(json, e);
   if (!e.complete) {
     const bool value = !e.textValue.Cut();
     const TextPartWalk& part = value ? e.textValue : e.textChange;
     const TextAnchorRecipe& a = value ? r.text.value : r.text.change;
     json.Key("stopped").BeginObject().Key("part").String(value ? "value" : "change");
-    json.Key("stop").String(TextStopName(TextStopOf(part, a.occurrence))).Key("reason").String(TextStopReason(part, a.occurrence)).EndObject();
+    json.Key("stop").String(TextStopName(TextStopOf(part, a))).Key("reason").String(TextStopReason(part, a)).EndObject();
   }
 }
 
@@ -506,10 +605,13 @@ std::string ExplanationText(const PageText& page, const Explanation& e) {
     out += Printf("chunks %zu-%zu not read: reading stopped after the \"-\" case\n", e.chunks.size() + 1,
                   e.chunks.size() + e.unreadChunks);
   if (page.size() == 0) out += "the page is empty: the plug-in reads no chunk\n";
-  out += "result: value " + (e.value ? Quoted(*e.value) + Printf(" (chunk %zu)", *e.valueChunk + 1) : "not cut");
+  out += RefusedText(e);
+  out += "result: value " + (e.value ? Quoted(*e.value) + Printf(" (chunk %zu)", *e.valueChunk + 1)
+                             : e.valueRefused ? std::string("not a number") : std::string("not cut"));
   if (r.seeksChange)
-    out += ", change " + (e.change ? Quoted(*e.change) + Printf(" (chunk %zu)", *e.changeChunk + 1) : "not cut");
-  out += e.complete ? "; the recipe completes\n" : "; the recipe completes in no chunk: the slot keeps its old texts\n";
+    out += ", change " + (e.change ? Quoted(*e.change) + Printf(" (chunk %zu)", *e.changeChunk + 1)
+                          : e.changeRefused ? std::string("not a number") : std::string("not cut"));
+  out += ResultText(e, "; the recipe completes in no chunk: the slot keeps its old texts\n");
   return out;
 }
 
@@ -598,6 +700,7 @@ void ExplanationJson(JsonWriter& json, const PageText& page, const Explanation& 
   e.value ? json.Bytes(*e.value) : json.Null();
   json.Key("change");
   e.change ? json.Bytes(*e.change) : json.Null();
+  RenewalJson(json, e);
   if (!e.complete && !e.chunks.empty()) {
     const ChunkWalk& w = e.chunks[e.furthestChunk];
     json.Key("stopped").BeginObject().Key("chunk").Int(static_cast<int64_t>(e.furthestChunk + 1));

@@ -62,7 +62,9 @@ struct ChunkWalk {
 // The text kind's reading of one number over the whole page.
 struct TextPartWalk {
   bool sought = false;                 // the recipe has this anchor
-  std::vector<uint32_t> occurrences;   // end offsets of the anchor's occurrences counted, up to the one sought
+  std::vector<uint32_t> occurrences;   // end offsets of the first part's occurrences counted, up to the one sought
+  std::vector<uint32_t> partEnds;      // end offsets of the later parts found, in order
+  std::optional<uint32_t> partMissedAt;  // where the walk knew that the next later part begins too far on
   std::optional<uint32_t> start;       // the number's first byte (its sign)
   std::optional<uint32_t> end;         // the offset the cut ended at
   uint32_t kept = 0;                   // characters kept
@@ -77,11 +79,14 @@ enum class TextStop {
   TooFew,       // the page holds fewer occurrences of the anchor than the one sought
   Missed,       // no digit within 64 bytes after the anchor
   NoNumber,     // the page ended after the anchor before any digit
+  PartMissed,   // a later part does not begin within 512 bytes of the part before
+  PartNotFound, // the page ended before a later part
 };
-TextStop TextStopOf(const TextPartWalk& part, int32_t occurrence);
-const char* TextStopName(TextStop stop);  // "cut", "too_few", "missed", "no_number"
+TextStop TextStopOf(const TextPartWalk& part, const TextAnchorRecipe& anchor);
+// "cut", "too_few", "missed", "no_number", "part_missed", "part_not_found"
+const char* TextStopName(TextStop stop);
 // "the page holds 2 of the 3 occurrences of the anchor sought", ...
-std::string TextStopReason(const TextPartWalk& part, int32_t occurrence);
+std::string TextStopReason(const TextPartWalk& part, const TextAnchorRecipe& anchor);
 
 struct Explanation {
   Recipe recipe;
@@ -95,7 +100,15 @@ struct Explanation {
   // no chunk did (the slot keeps its old text).
   std::optional<std::string> value, change;
   std::optional<size_t> valueChunk, changeChunk;  // index of the chunk that wrote them
-  bool complete = false;                          // some chunk's walk completes
+  bool complete = false;                          // some chunk's walk completes (the text kind: both cut)
+  // An override row's cuts count only when they are numbers: the last cut of each that
+  // was none, as cut (the slot keeps its text then). The built-in rows take every cut.
+  bool numbersOnly = false;
+  std::optional<std::string> valueRefused, changeRefused;
+  // What the refresh makes of the slot: every number sought renewed (not drawn stale).
+  bool valueRenewed = false, changeRenewed = false;
+  bool Whole() const { return valueRenewed && (!SeeksChange() || changeRenewed); }
+  bool SeeksChange() const { return recipe.seeksChange && (recipe.kind != TextAnchor || recipe.text.change.length > 0); }
   // The chunk whose walk got furthest (the last of equals): where a broken row stopped.
   size_t furthestChunk = 0;
 };
@@ -104,8 +117,9 @@ Explanation Explain(const PageText& page, const Recipe& recipe);
 
 // The one-line reason of a chunk's stop: "the chunk ended after 2 of 3 value cells".
 std::string StopReason(const ChunkWalk& walk, const Recipe& recipe);
-// Why a recipe completes in no chunk, for check's line: the furthest chunk's stop, or for
-// the text kind the first number not cut.
+// Why a recipe leaves its slot stale, for check's line: a cut that is no number, the
+// furthest chunk's stop, or for the text kind the first number not cut; with what was
+// renewed when the walk renewed one number of two.
 std::string BrokenReason(const PageText& page, const Explanation& e);
 // What a step looks for, for the terminal and JSON: "anchor", "value cell", ...
 const char* StateLabel(ScanState state);

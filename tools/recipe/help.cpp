@@ -55,8 +55,9 @@ and changes the text kind cuts, are UTF-8 strings: the characters as the slot ho
 Exit status:
   0  explain, fetch: the recipe completes; find: a recipe was found; check: every row is
      whole; mend: the file was printed
-  1  explain, fetch: the recipe completes in no chunk; find: no recipe cuts the texts;
-     check: some row's recipe does not complete on its page (and every download worked)
+  1  explain, fetch: the recipe leaves the slot stale (a number not cut, or an override's
+     cut that is no number); find: no recipe cuts the texts; check: some row is broken
+     (and every download worked)
   2  bad usage: unknown command or option, a missing or bad value
   3  bad row: not a whole number from 1 to 45 (row 0, "No Display", fetches nothing)
   4  bad ordinal list: not five whole numbers separated by commas
@@ -85,10 +86,17 @@ the walk stopped: the chunk ended before an ordinal was reached, before the numb
 the change cell held no number (the change reads "-" and the plug-in reads no further
 chunk).
 
-The text kind reads the page as one stream: it shows the anchor's occurrences counted
-(the first three and the last three), where the number starts, what it cut and what the
-cap kept, or why it was not cut: too few occurrences, no digit within 64 bytes after the
-anchor (missed), or the page's end.
+The text kind reads the page as one stream: it shows the first part's occurrences
+counted (the first three and the last three), each later part found, where the number
+starts, what it cut and what the cap kept, or why it was not cut: too few occurrences, a
+later part not within 512 bytes of the part before, no digit within 64 bytes (whitespace
+aside) after the anchor (missed), or the page's end.
+
+A row with an override (and a recipe given as options) takes only numbers: a cut that is
+no number (an optional sign, digits with . , ' or space between them, a % on a change;
+whitespace around it is dropped) is shown as refused, and the slot keeps its text. The
+result says what the refresh makes of the slot: both numbers renewed, one of them (the
+slot is drawn gray as stale), or neither.
 
 Options:
   --row N             catalogue row 1-45: its kind, ordinals, cap and class
@@ -101,8 +109,10 @@ Options:
                       "Last T") or text (an anchor text); also 0, 1 or 2
   --ordinals A,B,C,D,E  anchor, value cell, value tag end, change cell, change tag end;
                       with --kind text: V or V,C, which occurrence of each anchor
-  --anchor TEXT       --kind text: the text right before the value
-  --change-anchor TEXT  --kind text: the text right before the change
+  --anchor TEXT       --kind text: the text right before the value; given again, the
+                      anchor's next part (up to four, each within 512 bytes after the
+                      one before)
+  --change-anchor TEXT  --kind text: the text right before the change; repeatable too
   --cap C             most bytes kept of the value and the change, 0-9. Default: the
                       row's; 9 for the stock rows (their widest column) and without a row
   --column N          a stock slot's "Column:" choice 0-3, as the cap 6, 7, 8 or 9
@@ -254,9 +264,11 @@ constexpr const char* kCheckHelp = R"(usage: tickerlet-recipe check [--overrides
 
 The catalogue's health check: downloads the page of every row 1-45 as fetch does and
 walks it with the row's recipe. One line per row: the value and change it finds (the
-row is whole), or that the recipe completes in no chunk and where the walk got furthest,
-or that it cuts a text with no number's shape (digits, the separators . , ' and
-spaces, a sign in front, a % behind) (broken), or the download's failure (failed); a status outside 200-299 and a body cut
+row is whole: every number it seeks renewed), or that it is broken: the recipe completes
+in no chunk and where the walk got furthest, or it renews one number of two (which, and
+why not the other), or an override's cut is no number (the plug-in keeps the slot's
+text), or a built-in row cuts a text with no number's shape (digits, the separators . ,
+' and spaces, a sign in front, a % behind); or the download's failure (failed); a status outside 200-299 and a body cut
 short are shown, and the body walked all the same, as the plug-in walks it. Then a
 summary: "45 rows: 40 whole, 3 broken, 2 failed". The stock rows use the widest
 column's cap, 9.
@@ -298,7 +310,10 @@ holds a character outside ASCII: reg import reads an 8-bit file in the machine's
 page): "Windows Registry Editor Version 5.00", a blank
 line, ; comments naming the row and what each value means, the key line, then one line
 per value ("SourceAddressN"="...", with \ and " escaped by a backslash;
-"SourceCapN"=dword:00000009; "SourceKindN"=- to delete).
+"SourceCapN"=dword:00000009; "SourceKindN"=- to delete). An anchor in parts is a
+REG_MULTI_SZ, written as hex(7): its UTF-16LE bytes, each part ending with 00,00 and the
+list with one more; such a file is UTF-16LE, since reg import takes each byte of an 8-bit
+file's hex(7) for a character.
 
 explain, fetch and check read such files with --overrides FILE, and the same syntax in
 general, as reg import reads it: ASCII, or UTF-16LE after its byte order mark; CRLF or
@@ -327,9 +342,11 @@ Options:
                       --kind text: V, or V,C with --change-anchor: which occurrence
                       (1-100000) of each anchor, counted from the top of the page
   --anchor TEXT       --kind text: the text right before the value, 1-64 characters,
-                      no control characters (SourceAnchorN)
+                      no control characters (SourceAnchorN); given two to four times,
+                      the anchor's parts in order (a REG_MULTI_SZ): each later part is
+                      the first after the part before, beginning within 512 bytes of it
   --change-anchor TEXT  --kind text, rows 1-17: the text right before the change
-                      (SourceChangeAnchorN)
+                      (SourceChangeAnchorN); repeatable the same way
   --cap C             rows 4-45: the most bytes kept of the value and the change, 1-9
                       (the text kind: characters); rows 1-3 take their cap from the
                       slot's "Column:" choice

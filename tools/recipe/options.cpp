@@ -280,6 +280,9 @@ Recipe RecipeOptions::Resolve(const RowsInUse& rows) const {
   if (cap) r.cap = *cap;
   if (column) r.cap = DigitCapForColumn(*column);
   if (seeksChange) r.seeksChange = *seeksChange;
+  // A recipe given on the command line is one a mend would store: the plug-in takes
+  // only numbers from it.
+  if (kind || ordinals || anchor || changeAnchor || cap) r.text.overridden = true;
   return r;
 }
 

@@ -89,6 +89,7 @@ Recipe RecipeOf(int row, const QuoteSource& source, const TextRecipe& text) {
   Recipe r;
   r.kind = source.scanKind;
   if (r.kind == TextAnchor) r.text = text;
+  r.text.overridden = text.overridden;
   r.ordinals[0] = source.anchorOrdinal;
   r.ordinals[1] = source.valueCellOrdinal;
   r.ordinals[2] = source.valueTagEndOrdinal;

@@ -151,15 +151,31 @@ TEST(CommandLineTest, ExplainReadsAFileOrStandardInput) {
 
 TEST(CommandLineTest, ExplainAsJsonAndItsStatusWhenTheRecipeDoesNotComplete) {
   const std::string path = TempFile("small.html", "<table>\n<td>1</td><td>-2.5</td>");
-  const Outcome done = Tool({"explain", "--json", "--ordinals", "1,1,1,1,1", "--cap", "3", path});
+  const Outcome done = Tool({"explain", "--json", "--ordinals", "1,1,1,1,1", "--cap", "4", path});
   EXPECT_EQ(done.status, kExitDone) << done.err;
   const Json doc = Json::Parse(done.out);
   ASSERT_TRUE(doc.error().empty()) << doc.error() << done.out;
   EXPECT_EQ(doc["command"].str(), "explain");
   EXPECT_TRUE(doc["source"].isNull());
   EXPECT_EQ(doc["value"].Bytes(), "1");
-  EXPECT_EQ(doc["change"].Bytes(), "-2.");
+  EXPECT_EQ(doc["change"].Bytes(), "-2.5");
   EXPECT_TRUE(doc["complete"].boolean());
+  EXPECT_TRUE(doc["whole"].boolean());
+  // A cap that leaves "-2.": the walk completes, but a recipe of one's own takes numbers
+  // only, so the plug-in would renew the value and keep the change.
+  const Outcome capped = Tool({"explain", "--json", "--ordinals", "1,1,1,1,1", "--cap", "3", path});
+  EXPECT_EQ(capped.status, kExitNegative) << capped.err;
+  const Json cappedDoc = Json::Parse(capped.out);
+  EXPECT_TRUE(cappedDoc["complete"].boolean());
+  EXPECT_FALSE(cappedDoc["whole"].boolean());
+  EXPECT_TRUE(cappedDoc["value_renewed"].boolean());
+  EXPECT_FALSE(cappedDoc["change_renewed"].boolean());
+  EXPECT_EQ(cappedDoc["change_refused"].Bytes(), "-2.");
+  EXPECT_TRUE(cappedDoc["change"].isNull());
+  const Outcome cappedText = Tool({"explain", "--ordinals", "1,1,1,1,1", "--cap", "3", path});
+  for (const char* part : {"change \"-2.\" is not a number: the plug-in does not take it",
+                           "result: value \"1\" (chunk 1), change not a number; the value is renewed, the change is not"})
+    EXPECT_NE(cappedText.out.find(part), std::string::npos) << part << "\n" << cappedText.out;
   const Json& steps = doc["chunks"][0]["steps"];
   ASSERT_EQ(steps.size(), 7u);  // anchor, cell, '>', the value's cut, change cell, '>', the change's cut
   EXPECT_EQ(steps[0]["state"].str(), "anchor");

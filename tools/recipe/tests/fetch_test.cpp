@@ -279,6 +279,51 @@ TEST_F(QuoteServerTest, CheckWalksTextOverridesWholeOrBroken) {
             std::string::npos) << text.out;
 }
 
+// The walk renews one number of two, or cuts what is no number: check calls the row
+// broken and says what the plug-in renews and what it keeps.
+TEST_F(QuoteServerTest, CheckTellsPartialWalksAndCutsThatAreNoNumbers) {
+  auto bestAnchor = [&](int row, const std::string& value, const std::string& page) {
+    const Json found = Json::Parse(Tool({"find", "--json", "--kind", "text", "--value", value, page}).out);
+    std::vector<std::string> args;
+    for (size_t i = 0; i < found["recipes"][0]["anchor_parts"].size(); ++i)
+      args.insert(args.end(), {"--anchor", found["recipes"][0]["anchor_parts"][i].str()});
+    args.insert(args.end(), {"--ordinals", std::to_string(static_cast<int>(found["recipes"][0]["occurrences"][0].number()))});
+    EXPECT_FALSE(args.size() < 4) << "no text recipe for row " << row;
+    return args;
+  };
+  // Row 5: its value's anchor, and a change anchor its page lacks.
+  const std::string value5 = Planted(whole_, 5)["value"].Bytes().substr(0, static_cast<size_t>(RowRecipe(5).cap));
+  std::vector<std::string> mend5{"mend", "--row", "5", "--kind", "text", "--change-anchor", "no such anchor"};
+  const std::vector<std::string> anchor5 = bestAnchor(5, value5, TempFile("partial5.html", ServerPage(5)));
+  mend5.insert(mend5.end(), anchor5.begin(), anchor5.end());
+  mend5.back() += ",1";
+  // Row 19: its value's anchor with a cap that ends the cut on the decimal point.
+  const std::string value19 = Planted(whole_, 19)["value"].Bytes();
+  const size_t point = value19.find('.');
+  ASSERT_NE(point, std::string::npos) << value19;
+  std::vector<std::string> mend19{"mend", "--row", "19", "--kind", "text", "--cap", std::to_string(point + 1)};
+  const std::vector<std::string> anchor19 = bestAnchor(19, value19, TempFile("partial19.html", ServerPage(19)));
+  mend19.insert(mend19.end(), anchor19.begin(), anchor19.end());
+  const std::string row5 = TempFile("partial-row5.reg", Tool(mend5).out), row19 = TempFile("partial-row19.reg", Tool(mend19).out);
+
+  const Json doc = Json::Parse(Tool({"check", "--json", "--proxy", HostPort(whole_), "--overrides", row5, "--overrides", row19}).out);
+  ASSERT_TRUE(doc.error().empty()) << doc.error();
+  EXPECT_EQ(doc["rows"][4]["state"].str(), "broken");
+  EXPECT_EQ(doc["rows"][4]["value"].str(), value5) << "the plug-in renews the value";
+  EXPECT_EQ(doc["rows"][4]["stopped"]["part"].str(), "change");
+  EXPECT_EQ(doc["rows"][18]["state"].str(), "broken");
+  EXPECT_EQ(doc["rows"][18]["stopped"]["stop"].str(), "not_a_number");
+  EXPECT_TRUE(doc["rows"][18]["value"].isNull()) << "the slot keeps its text";
+  EXPECT_EQ(doc["summary"]["whole"].number(), 43);
+
+  const Outcome text = Tool({"check", "--proxy", HostPort(whole_), "--overrides", row5, "--overrides", row19});
+  for (const std::string& part :
+       {"broken  change: the page holds 0 of the 1 occurrence of the anchor sought; the value \"" + value5 +
+            "\" is renewed, the change is not (drawn gray as stale)",
+        "broken  value cut as \"" + value19.substr(0, point + 1) + "\", which is no number: the plug-in keeps the slot's text"})
+    EXPECT_NE(text.out.find(part), std::string::npos) << part << "\n" << text.out;
+}
+
 TEST_F(QuoteServerTest, CheckCountsFailedDownloadsApartFromBrokenRecipes) {
   std::set<int> cut;
   for (int row = 1; row < kCatalogueRows; ++row)

@@ -509,7 +509,10 @@ TEST(FindMendTest, PrintsAFileWhoseRecipeCutsTheTextsOnTheRedesignedPage) {
     const Json doc = Json::Parse(mended.out);
     EXPECT_TRUE(doc["source"]["override"]["taken"].boolean());
     EXPECT_EQ(doc["value"].Bytes(), value);
-    if (RowSeeksChange(row)) EXPECT_EQ(doc["change"].Bytes(), planted["change"].Bytes().substr(0, cap));
+    // The slot holds the number without the space the cut ends with.
+    std::string change = RowSeeksChange(row) ? planted["change"].Bytes().substr(0, cap) : "";
+    while (!change.empty() && change.back() == ' ') change.pop_back();
+    if (RowSeeksChange(row)) EXPECT_EQ(doc["change"].Bytes(), change);
   }
 
   // With --address the file stores it too; nothing found: no file.

@@ -292,7 +292,8 @@ TEST(ExplainTextTest, ShowsAFewOccurrencesTheCutOrWhyTheNumberWasMissed) {
   for (const char* part : {"value anchor      1 of 50", "value anchor      3 of 50", "... 44 more occurrences counted, not shown",
                            "value anchor     50 of 50", "value          \"7.2\" at ", "the cap 3 is full; passed over \" \"",
                            "change         missed: no number starts within 64 bytes after the anchor's occurrence 1",
-                           "result: value \"7.2\", change not cut; the recipe completes nowhere"})
+                           "result: value \"7.2\", change not cut; the value is renewed, the change is not: the slot keeps its "
+                           "old change and is drawn gray as stale"})
     EXPECT_NE(text.out.find(part), std::string::npos) << part << "\n" << text.out;
   EXPECT_EQ(text.out.find("value anchor      4 of 50"), std::string::npos);
 
@@ -316,6 +317,40 @@ TEST(ExplainTextTest, ShowsAFewOccurrencesTheCutOrWhyTheNumberWasMissed) {
                                      "--no-change", path}).out);
   EXPECT_EQ(few["text"]["value"]["stop"].str(), "too_few");
   EXPECT_EQ(few["text"]["value"]["reason"].str(), "the page holds 50 of the 51 occurrences of the anchor sought");
+}
+
+TEST(ExplainTextTest, ShowsEachPartOfAnAnchorAndWhereALaterPartWasMissed) {
+  const std::string list = "<R id=\"USD\"><Value>1.5</Value></R><R id=\"EUR\"><Name>Euro</Name><Value>7.4</Value></R>";
+  const std::string path = TempFile("parts.html", list + "<R id=\"GBP\">" + std::string(600, '~') + "<Value>8.6</Value></R>");
+  const std::string reg = TempFile("parts.reg", Tool({"mend", "--row", "18", "--kind", "text", "--anchor", "\"EUR\"",
+                                                     "--anchor", "<Value>", "--ordinals", "1"}).out);
+  const Outcome text = Tool({"explain", "--row", "18", "--overrides", reg, path});
+  EXPECT_EQ(text.status, kExitDone) << text.err;
+  auto at = [](size_t offset) {
+    char text[16];
+    std::snprintf(text, sizeof text, "at %7zu", offset);
+    return std::string(text);
+  };
+  for (const std::string& part : {std::string("recipe: text anchor \"\"EUR\"\" then \"<Value>\" occurrence 1"),
+                                 "value anchor      1 of 1    " + at(list.find("\"EUR\"")),
+                                 "value part        2 of 2    " + at(list.find("<Value>7.4")),
+                                 std::string("value          \"7.4\""), std::string("the recipe completes")})
+    EXPECT_NE(text.out.find(part), std::string::npos) << part << "\n" << text.out;
+
+  // "GBP" is followed by its <Value> only after 600 bytes: the number is missed.
+  const Json missed = Json::Parse(Tool({"explain", "--json", "--kind", "text", "--anchor", "\"GBP\"", "--anchor", "<Value>",
+                                        "--ordinals", "1", "--no-change", path}).out);
+  ASSERT_TRUE(missed.error().empty()) << missed.error();
+  EXPECT_EQ(missed["recipe"]["anchor_parts"].size(), 2u);
+  EXPECT_TRUE(missed["recipe"]["anchor"].isNull());
+  EXPECT_EQ(missed["text"]["value"]["stop"].str(), "part_missed");
+  EXPECT_EQ(missed["text"]["value"]["reason"].str(), "part 2, \"<Value>\", does not begin within 512 bytes after part 1");
+  EXPECT_FALSE(missed["whole"].boolean());
+  // More than four parts, or a part too long, are refused as the plug-in would refuse them.
+  std::vector<std::string> five{"explain", "--kind", "text", "--ordinals", "1", path};
+  for (int i = 0; i < 5; ++i) five.insert(five.end(), {"--anchor", "a"});
+  EXPECT_EQ(Tool(five).status, kExitUsage);
+  EXPECT_EQ(Tool({"explain", "--kind", "text", "--anchor", std::string(65, 'a'), "--ordinals", "1", path}).status, kExitUsage);
 }
 
 }  // namespace
