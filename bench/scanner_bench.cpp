@@ -1,6 +1,7 @@
 // Throughput of ScanPage on a 100000-byte quote page, beside memchr over the same
 // bytes and a std::regex that cuts the same number; and of the text kind on a page of
-// today's shape, beside memmem of its anchor and a std::regex that makes the same cut.
+// today's shape, beside memmem of its anchor (of its first part, for an anchor in two
+// parts) and a std::regex that makes the same cut.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -155,6 +156,50 @@ void BM_Memmem_TextAnchor(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
 }
 
+// The same quotes by anchors of two parts: the name the page gives the number, then the
+// markup right before it; beside memmem of the first part alone.
+const char* const kPartAnchors[][2] = {{"data-field=\"regularMarketPrice\"", "data-value=\""},
+                                       {"data-test=\"qsp-price\"", ">"}};
+
+void BM_ScanPage_TextAnchorParts(benchmark::State& state) {
+  const std::string page = ModernQuotePage(kPageSize);
+  const auto& parts = kPartAnchors[state.range(0)];
+  ResetPluginState();
+  LoadPage(page);
+  constexpr int32_t kRow = 4;
+  g.sourceIndex[0] = kRow;
+  g.SourceCatalogue[kRow].scanKind = TextAnchor;
+  g.SourceCatalogue[kRow].digitCap = 9;
+  TextAnchorRecipe& anchor = g.TextRecipes[kRow].value;
+  for (const char* part : parts) {
+    std::memcpy(anchor.bytes + anchor.length, part, std::strlen(part));
+    anchor.length += static_cast<int32_t>(std::strlen(part));
+    anchor.partEnd[anchor.partCount++] = anchor.length;
+  }
+  anchor.occurrence = 1;
+  for (auto _ : state) {
+    BeginPage(0);
+    ScanPage(0, g.PageBuffer, static_cast<uint32_t>(page.size()));
+    benchmark::ClobberMemory();
+  }
+  if (std::char_traits<char16_t>::compare(g.slots[0].value, u"17,225.83", 10) != 0)
+    state.SkipWithError("the scan did not cut the expected value");
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
+}
+
+void BM_Memmem_FirstPart(benchmark::State& state) {
+  const std::string page = ModernQuotePage(kPageSize);
+  const char* const text = kPartAnchors[state.range(0)][0];
+  const size_t length = std::strlen(text);
+  const void* hit = nullptr;
+  for (auto _ : state) {
+    hit = memmem(page.data(), page.size(), text, length);
+    benchmark::DoNotOptimize(hit);
+  }
+  if (hit != page.data() + page.find(text)) state.SkipWithError("memmem did not find the first part");
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
+}
+
 // The same cut as a regex: the anchor, at most 64 bytes without a digit, then the number
 // (digits, and single separators between digits).
 void BM_Regex_TextAnchor(benchmark::State& state) {
@@ -166,6 +211,8 @@ void BM_Regex_TextAnchor(benchmark::State& state) {
 BENCHMARK(BM_ScanPage_TextAnchor)->Arg(0)->Arg(1);
 BENCHMARK(BM_Memmem_TextAnchor)->Arg(0)->Arg(1);
 BENCHMARK(BM_Regex_TextAnchor)->Arg(0)->Arg(1);
+BENCHMARK(BM_ScanPage_TextAnchorParts)->Arg(0)->Arg(1);
+BENCHMARK(BM_Memmem_FirstPart)->Arg(0)->Arg(1);
 BENCHMARK(BM_ScanPage_TableAnchor);
 BENCHMARK(BM_ScanPage_TradeLabel);
 BENCHMARK(BM_Memchr);

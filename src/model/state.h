@@ -90,8 +90,8 @@ struct TextCut {
   int32_t part;         // the part sought now
   uint32_t gapEnd;      // a later part: the last stream offset at which it may begin
   int32_t rareIndex;    // the part's byte that the search looks for first
-  unsigned char skip[256];  // the part's shift by the hash of a byte pair (parts of 4 bytes or more)
-  int32_t shiftLast;        // its shift after a comparison at the part's own last pair
+  unsigned char pairEnd[256];  // where the part's pairs end, by their hash (parts of 4 bytes or more)
+  int32_t shiftLast;           // the window's move after a comparison at the part's own last pair
   int32_t carryLength;  // the stream's last bytes, for a part across a chunk boundary
   unsigned char carry[kAnchorBytesMax - 1];
   int32_t lead;         // bytes other than whitespace passed since the anchor's end

@@ -283,7 +283,7 @@ inline bool IsSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\r'
 constexpr uint32_t kShiftedPartMin = 4;
 inline unsigned PairHash(unsigned char before, unsigned char last) { return (before << 3 ^ last) & 0xFF; }
 
-// Sets up the search of one part: its rare byte, or its shift table.
+// Sets up the search of one part: its rare byte, or its pair table.
 inline void BeginPart(TextCut& t, const TextAnchorRecipe& a, int32_t part) {
   t.part = part;
   t.carryLength = 0;
@@ -296,14 +296,15 @@ inline void BeginPart(TextCut& t, const TextAnchorRecipe& a, int32_t part) {
     if (c < best) best = c, t.rareIndex = static_cast<int32_t>(i);
   }
   if (len < kShiftedPartMin) return;
-  // A window whose last pair hashes as the part's pair ending at i (rightmost such i)
-  // moves on by len - 1 - i; one whose pair is not in the part by len - 1. The part's
-  // own last pair gets 0 (compare there), and shiftLast is its move after comparing.
-  std::memset(t.skip, static_cast<int>(len - 1), sizeof t.skip);
-  for (uint32_t i = 1; i + 1 < len; ++i) t.skip[PairHash(b[i - 1], b[i])] = static_cast<unsigned char>(len - 1 - i);
+  // For each pair hash, where the part's rightmost pair of that hash ends (1 to len - 1),
+  // or 0 when no pair of the part has it: a window whose last pair hashes so moves on
+  // by len - 1 - that place, by len - 1 for 0. The part's own last pair ends at len - 1;
+  // after a comparison there the window moves on by shiftLast.
+  std::memset(t.pairEnd, 0, sizeof t.pairEnd);
+  for (uint32_t i = 1; i + 1 < len; ++i) t.pairEnd[PairHash(b[i - 1], b[i])] = static_cast<unsigned char>(i);
   const unsigned last = PairHash(b[len - 2], b[len - 1]);
-  t.shiftLast = t.skip[last];
-  t.skip[last] = 0;
+  t.shiftLast = static_cast<int32_t>(len - 1 - t.pairEnd[last]);
+  t.pairEnd[last] = static_cast<unsigned char>(len - 1);
 }
 
 // Writes the kept text and its terminator into the field.
@@ -371,16 +372,21 @@ uint32_t SeekPart(TextCut& t, const TextAnchorRecipe& a, const unsigned char* p,
     else if (t.gapEnd - streamOffset < lastStart) lastStart = t.gapEnd - streamOffset;
   }
   if (any && len >= kShiftedPartMin) {
-    const uint32_t lastEnd = lastStart + len - 1;  // the last byte of the last window
-    for (uint32_t q = len - 1; q <= lastEnd;) {
-      const unsigned shift = t.skip[PairHash(p[q - 1], p[q])];
-      if (shift) {
-        q += shift;
+    // Windows by their start s; while a window's last pair is in no place of the part,
+    // the next start is a fixed stride on, so the loads run ahead of the comparisons.
+    const uint32_t m1 = len - 1;
+    for (uint32_t s = 0; s <= lastStart;) {
+      const unsigned at = t.pairEnd[PairHash(p[s + m1 - 1], p[s + m1])];
+      if (at == 0) {
+        s += m1;
         continue;
       }
-      const uint32_t start = q - (len - 1);
-      if (std::memcmp(p + start, b, len - 1) == 0 && found(start + len)) return start + len;
-      q += static_cast<uint32_t>(t.shiftLast);
+      if (at < m1) {
+        s += m1 - at;
+        continue;
+      }
+      if (std::memcmp(p + s, b, m1) == 0 && found(s + len)) return s + len;
+      s += static_cast<uint32_t>(t.shiftLast);
     }
   } else if (any) {
     const uint32_t rare = static_cast<uint32_t>(t.rareIndex);
