@@ -443,7 +443,7 @@ const std::vector<int>& RowsServedBy(PageKind kind) {
 Page BuildPage(const Route& route, int64_t minute, const SiteConfig& config) {
   Builder b(route, minute, config);
   if (config.modern)
-    BuildModern(b, route);
+    BuildModern(b, route, config);
   else
     BuildClassic(b, route);
   Page page{std::move(b.html), std::move(b.planted), true};
@@ -453,7 +453,8 @@ Page BuildPage(const Route& route, int64_t minute, const SiteConfig& config) {
 
 void CutBeforeFirstNumber(Page& page) {
   size_t first = page.html.size();
-  for (const auto& [row, numbers] : page.planted) first = std::min(first, numbers.valueOffset);
+  for (const auto& [row, numbers] : page.planted)
+    if (!numbers.gone) first = std::min(first, numbers.valueOffset);
   page.html.resize(first);
   page.complete = false;
 }
@@ -483,15 +484,30 @@ std::string JsonString(std::string_view text) {
   return out + "\"";
 }
 
+// An anchor as a later modern release's record gives it; null when the number has none.
+std::string AnchorJson(const TextAnchorOf& a) {
+  if (a.text.empty()) return "null";
+  std::string parts;
+  for (const std::string& part : a.parts) parts += (parts.empty() ? "" : ",") + JsonString(part);
+  return "{\"text\":" + JsonString(a.text) + ",\"occurrence\":" + std::to_string(a.occurrence) + ",\"parts\":[" +
+         parts + "],\"partOccurrence\":" + std::to_string(a.partOccurrence) + "}";
+}
+
 }  // namespace
 
 std::string PlantedJson(int row, std::string_view code, int64_t minute, const SiteConfig& config) {
   const RowReport report = PlantedFor(row, code, minute, config);
-  return "{\"row\":" + std::to_string(row) + ",\"code\":" + JsonString(row <= 3 ? code : "") +
-         ",\"minute\":" + std::to_string(minute) + ",\"path\":" + JsonString(report.target) +
-         ",\"complete\":" + (report.complete ? "true" : "false") +
-         ",\"value\":" + JsonString(report.numbers.value) + ",\"change\":" +
-         (report.numbers.change ? JsonString(*report.numbers.change) : "null") +
+  const PlantedNumbers& n = report.numbers;
+  std::string json = "{\"row\":" + std::to_string(row) + ",\"code\":" + JsonString(row <= 3 ? code : "") +
+                     ",\"minute\":" + std::to_string(minute) + ",\"path\":" + JsonString(report.target) +
+                     ",\"complete\":" + (report.complete ? "true" : "false");
+  if (config.modern && config.modernVersion > 1) {
+    if (n.gone) return json + ",\"gone\":true,\"modern\":" + std::to_string(config.modernVersion) + "}";
+    return json + ",\"value\":" + JsonString(n.value) + ",\"change\":" + (n.change ? JsonString(*n.change) : "null") +
+           ",\"valueAnchor\":" + AnchorJson(n.valueAnchor) + ",\"changeAnchor\":" + AnchorJson(n.changeAnchor) +
+           ",\"modern\":" + std::to_string(config.modernVersion) + "}";
+  }
+  return json + ",\"value\":" + JsonString(n.value) + ",\"change\":" + (n.change ? JsonString(*n.change) : "null") +
          (config.modern ? ",\"modern\":true}" : config.redesign ? ",\"redesign\":true}" : "}");
 }
 

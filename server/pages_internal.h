@@ -83,7 +83,8 @@ inline int RedesignTables(PageKind kind) { return static_cast<int>(kind) + 1; }
 class Builder {
  public:
   Builder(const Route& route, int64_t minute, const SiteConfig& config)
-      : minute_(minute), seed_(config.seed), redesign_(config.redesign && !config.modern) {
+      : minute_(minute), seed_(config.seed), redesign_(config.redesign && !config.modern),
+        version_(config.modern ? config.modernVersion : 0) {
     for (int row : config.emptyChangeRows)
       if (row >= 1 && row <= 17 && IsAddressOf(row, route)) emptyChange_.insert(row);
   }
@@ -94,8 +95,43 @@ class Builder {
   int64_t minute() const { return minute_; }
   uint64_t seed() const { return seed_; }
   bool redesign() const { return redesign_; }
+  int version() const { return version_; }  // of a modern page; 0 for the others
 
-  void Add(std::string_view text) { html += text; }
+  // Pretty printing: lineBreak goes between every '>' and a '<' that follows it, and
+  // numberGap between an anchor that ends a tag and the number. Both empty: text as given.
+  std::string lineBreak, numberGap;
+
+  // The numbers planted through Text so far: anchor, lead and number as printed.
+  struct Placed {
+    std::string anchor, lead, printed;
+  };
+  std::vector<Placed> placed;
+  // Modern pages: markup written at the top of the page's main part (the day before).
+  std::string preface;
+
+  // Rows whose numbers the page leaves out: Gone says whether a number of these rows is
+  // to be left out, MarkGone records that it was.
+  std::set<int> goneRows;
+  bool Gone(const std::vector<int>& rows) const {
+    return std::any_of(rows.begin(), rows.end(), [&](int row) { return goneRows.count(row) > 0; });
+  }
+  void MarkGone(const std::vector<int>& rows) {
+    for (int row : rows) {
+      planted[row] = PlantedNumbers{};
+      planted[row].gone = true;
+    }
+  }
+
+  void Add(std::string_view text) {
+    if (lineBreak.empty()) {
+      html += text;
+      return;
+    }
+    for (const char c : text) {
+      if (c == '<' && !html.empty() && html.back() == '>') html += lineBreak;
+      html += c;
+    }
+  }
 
   void Head(const Site& s, const std::string& title);
 
@@ -142,11 +178,19 @@ class Builder {
   // A modern page's number: its anchor, lead (a currency sign, a few words) and the
   // number as printed. The rows record the text the text kind cuts, where the number
   // starts and the anchor with its occurrence from the top.
+  // parts: the anchor that names the number (see TextAnchorOf); its first part is counted
+  // here, at its last start before the number.
   void Text(const std::vector<int>& rows, bool isChange, std::string_view anchor, std::string_view lead,
-            const std::string& printed) {
-    html += anchor;
-    const TextAnchorOf a{std::string(anchor), Occurrences(anchor)};
+            const std::string& printed, std::vector<std::string> parts = {}) {
+    Add(anchor);
+    TextAnchorOf a;
+    a.text = std::string(anchor);
+    a.occurrence = Occurrences(anchor);
+    if (!anchor.empty() && anchor.back() == '>') html += numberGap;
     html += lead;
+    if (!parts.empty()) a.partOccurrence = Occurrences(parts.front());
+    a.parts = std::move(parts);
+    placed.push_back({std::string(anchor), std::string(lead), printed});
     for (int row : rows) {
       PlantedNumbers& p = planted[row];
       (isChange ? p.changeOffset : p.valueOffset) = html.size();
@@ -185,6 +229,7 @@ class Builder {
   int64_t minute_;
   uint64_t seed_;
   bool redesign_;
+  int version_;
   std::set<int> emptyChange_;
   int furniture_ = 0;
 };
@@ -266,7 +311,7 @@ int JpDecimals(double v);
 
 // The classic tables and their redesign (pages_classic.cpp).
 void BuildClassic(Builder& b, const Route& route);
-// The shapes of today's pages (pages_modern.cpp).
-void BuildModern(Builder& b, const Route& route);
+// The shapes of today's pages, in the release the builder's version names (pages_modern.cpp).
+void BuildModern(Builder& b, const Route& route, const SiteConfig& config);
 
 }  // namespace quote_server::page_parts
