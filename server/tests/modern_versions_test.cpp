@@ -1,7 +1,8 @@
 // The later releases of the modern pages: every release plants its numbers where its
 // record says, the anchor of parts it records reaches them, a mend written on release 1
 // reaches each later release's number or nothing, naive anchors from release 1 land on
-// other numbers, and the last release holds no number of its gone rows.
+// other numbers, the last release holds no number of its gone rows, and the selectors
+// (--modern-version, /_fault/modern/vN/, &modern=N) serve the release they name.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -12,6 +13,7 @@
 #include "pages.h"
 #include "running_server.h"
 #include "scan_support.h"
+#include "support/run_program.h"
 #include "text_walk.h"
 
 namespace {
@@ -202,6 +204,74 @@ TEST(ModernVersionsTest, RecordsGiveTheAnchorsOfLaterReleases) {
     const std::string rate = PlantedJson(44 + (version == kModernVersions), "", kMinute, Release(version));
     EXPECT_NE(rate.find(",\"change\":null,"), std::string::npos) << rate;
     EXPECT_NE(rate.find(",\"changeAnchor\":null,"), std::string::npos) << rate;
+  }
+}
+
+// The selectors: the server-wide release, the prefix of one request (alone, chained and
+// on a server of another release), the record's parameter; bad releases refused.
+TEST(ModernVersionsTest, SelectorsServeTheReleaseTheyName) {
+  RunningServer usual;
+  RunningServer third(Release(3));
+  const std::string target = RowTarget(4, "");
+  const struct {
+    int port;
+    std::string target;
+    int version;
+  } kPages[] = {
+      {third.port(), target, 3},
+      {third.port(), "/_fault/modern" + target, 3},
+      {third.port(), "/_fault/modern/v1" + target, 1},
+      {usual.port(), "/_fault/modern/v2" + target, 2},
+      {usual.port(), "/_fault/chunked/_fault/modern/v5/_fault/delay/0" + RowTarget(3, "MSFT"), 5},
+  };
+  for (const auto& c : kPages) {
+    const auto res = ClientOf(c.port)->Get(c.target);
+    ASSERT_TRUE(res) << c.target;
+    EXPECT_EQ(res->status, 200) << c.target;
+    const int row = c.target.find("Symbol=") != std::string::npos ? 3 : 4;
+    EXPECT_EQ(res->body, PageOfRow(row, CodeOf(row), kMinute, Release(c.version)).html) << c.target;
+  }
+  const struct {
+    int port;
+    std::string target;
+    int version;
+  } kRecords[] = {
+      {usual.port(), "/_planted?row=22&modern=1", 1},
+      {usual.port(), "/_planted?row=22&modern=4", 4},
+      {usual.port(), "/_fault/modern/v2/_planted?row=22", 2},
+      {third.port(), "/_planted?row=22", 3},
+      {third.port(), "/_planted?row=22&modern=1", 1},
+  };
+  for (const auto& c : kRecords) {
+    const auto res = ClientOf(c.port)->Get(c.target);
+    ASSERT_TRUE(res) << c.target;
+    EXPECT_EQ(res->body, PlantedJson(22, "", kMinute, Release(c.version)) + "\n") << c.target;
+  }
+  for (const std::string& bad : {"/_fault/modern/v0" + target, "/_fault/modern/v6" + target,
+                                "/_fault/modern/v99999999999999999999" + target, std::string("/_planted?row=4&modern=0"),
+                                std::string("/_planted?row=4&modern=6"), std::string("/_planted?row=4&modern=v2")}) {
+    const auto res = ClientOf(usual.port())->Get(bad);
+    ASSERT_TRUE(res) << bad;
+    EXPECT_EQ(res->status, 400) << bad;
+  }
+}
+
+TEST(ModernVersionsTest, CommandLineTakesTheRelease) {
+  const std::string program = QUOTE_SERVER_PROGRAM;
+  Outcome o = RunProgram({program, "--page", RowTarget(17, ""), "--minute", "5", "--modern-version", "4"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, PageOfRow(17, "", 5, Release(4)).html);
+  o = RunProgram({program, "--modern", "--planted", "1", "--code", "7203", "--minute", "5", "--modern-version", "5"});
+  EXPECT_EQ(o.out, PlantedJson(1, "7203", 5, Release(5)) + "\n");
+  o = RunProgram({program, "--planted", "30", "--minute", "5", "--modern-version", "1"});
+  EXPECT_EQ(o.out, PlantedJson(30, "", 5, Release(1)) + "\n");
+  o = RunProgram({program, "--help"});
+  for (const char* word : {"--modern-version N", "modern/vV", "&modern=V", "\"gone\":true", "\"modern\":V"})
+    EXPECT_NE(o.out.find(word), std::string::npos) << word;
+  for (const char* bad : {"0", "6", "two"}) {
+    o = RunProgram({program, "--modern-version", bad});
+    EXPECT_EQ(o.status, 2) << bad;
+    EXPECT_NE(o.err.find("--modern-version"), std::string::npos) << o.err;
   }
 }
 
