@@ -27,13 +27,14 @@ namespace {
 
 constexpr const char* kUsage = R"(usage: quote-server [--port N] [--port-file FILE] [--seed S] [--minute M]
                     [--incomplete ROWS] [--empty-change ROWS] [--redesign] [--modern]
-                    [--quiet]
+                    [--modern-version N] [--quiet]
                     [--tls-cert FILE --tls-key FILE [--tls-port N] [--tls-port-file FILE]
                      [--redirect-https] [--redirect-host NAME]]
        quote-server --planted ROW [--code C] [--minute M] [--seed S]
                     [--incomplete ROWS] [--empty-change ROWS] [--redesign] [--modern]
+                    [--modern-version N]
        quote-server --page TARGET [--minute M] [--seed S] [--incomplete ROWS] [--empty-change ROWS]
-                    [--redesign] [--modern]
+                    [--redesign] [--modern] [--modern-version N]
        quote-server --help | --version
 )";
 
@@ -59,7 +60,28 @@ TLS.
                       script JSON (plain and escaped), some across a 100000-byte chunk
                       boundary, before every table; no built-in recipe lands on them,
                       a text recipe does (its anchor unique or at a known occurrence);
-                      takes precedence over --redesign
+                      takes precedence over --redesign; it is release 1 of them
+  --modern-version N  the modern pages of release N (1-5; implies --modern), as a site's
+                      next releases change them; the names a site keeps for a number
+                      (data-testid values, script keys, currency and exchange codes in
+                      attributes, ids) stay:
+                        1  as --modern
+                        2  the number's element with its attributes reordered, a
+                           generated class and aria-live added; generated class names
+                           hashed anew (in every release); rate lists in reverse order;
+                           the stock's JSON with "preMarket":{"price":...} before "trade";
+                           the yen pairs' JSON keys in another order
+                        3  as 2, pretty-printed: LF and 24 spaces between tags, LF and 80
+                           spaces between a number's tag and the number; a hidden block of
+                           the day before's numbers in the same elements and classes
+                           before today's; the stock's and the yen pairs' JSON inside a
+                           script string, its quotes escaped
+                        4  as 3 with CRLF, translate="no" added; every script's JSON plain;
+                           rate lists rotated by half in place of reversed
+                        5  as 4 with LF; the numbers of the first row each page serves
+                           (and of rows reading the same number) are gone, with the
+                           element or key that held them
+                      every release plants the numbers release 1 plants at that minute
   --quiet             no request log on stderr
   --tls-cert FILE     PEM certificate (chain) of a TLS listener on 127.0.0.1, beside the
   --tls-key FILE      plain one, and its unencrypted PEM private key; both or neither
@@ -76,19 +98,29 @@ TLS.
 
 Endpoints (on both listeners):
   GET <path?query>                      the page of that address
-  GET /_planted?row=N[&code=C][&minute=M][&redesign=1][&modern=1]
+  GET /_planted?row=N[&code=C][&minute=M][&redesign=1][&modern=1|&modern=V]
       {"row":N,"code":"C","minute":M,"path":"/...","complete":true,"value":"...","change":"..."}
       value and change are the bytes the recipe cuts before the digit cap; change is
       null for rate rows (18-45); a redesigned page's record (redesign=1, the redesign
       prefix or --redesign) has the same numbers and ends with "redesign":true; a
       modern page's record (modern=1, the modern prefix or --modern) ends with
       "modern":true, its value and change the text kind's cut in UTF-8 (U+2212 as
-      "-", every grouping space as U+00A0, a '%' after the change kept)
+      "-", every grouping space as U+00A0, a '%' after the change kept); modern=V (2-5,
+      the prefix modern/vV or --modern-version V) the record of release V, which gives
+      each number's anchor and ends with "modern":V:
+      ...,"value":"...","change":"...","valueAnchor":A,"changeAnchor":A|null,"modern":V}
+      with A = {"text":"...","occurrence":K,"parts":["...",...],"partOccurrence":P}:
+      text at its K-th occurrence is the markup right before the number; parts name
+      the number: parts[0] at its P-th occurrence, each later part the first one
+      beginning within 512 bytes after the end of the part before, the number at the
+      first digit after the last part with at most 64 bytes but whitespace between; for
+      a row whose numbers are gone: ...,"complete":true,"gone":true,"modern":V}
   GET /_fault/MODE[/ARG]/<path?query>   the page with a fault (modes may be chained):
       delay/MS  never-answer  close-mid-body  status/CODE  big/BYTES  repeat/COUNT
       chunked  incomplete
       redesign  the page in its redesigned layout
-      modern    the page in the shapes of today's quote pages
+      modern    the page in the shapes of today's quote pages (the server's release)
+      modern/vV the modern page of release V (1-5)
       to-https  on the plain listener: 301 to https://HOST:TLSPORT<the target without
                 this prefix, the other prefixes kept>; 500 without a TLS listener;
                 ignored on the TLS listener
@@ -212,6 +244,9 @@ int main(int argc, char** argv) {
       options.site.redesign = true;
     } else if (arg == "--modern") {
       options.site.modern = true;
+    } else if (arg == "--modern-version") {
+      options.site.modern = true;
+      options.site.modernVersion = static_cast<int>(Number(arg, value(), 1, kModernVersions));
     } else if (arg == "--tls-cert") {
       tlsCert = value();
       if (tlsCert->empty()) Fail("--tls-cert needs a file name");

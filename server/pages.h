@@ -46,14 +46,31 @@ struct SiteConfig {
   bool redesign = false;          // every layout rebuilt so that no built-in recipe lands on its number
   bool modern = false;            // every layout in the shapes of today's pages (markup and script data,
                                   // read by text recipes); takes precedence over redesign
+  int modernVersion = 1;          // with modern: which release of those pages, 1..kModernVersions
 };
 
+// The releases of the modern pages. 1 is the first; each later one changes the pages as a
+// site's next release does (see pages_modern.cpp), and the last drops some rows' numbers.
+constexpr int kModernVersions = 5;
+
 // A text recipe's anchor: its text (UTF-8) and which occurrence of it, counted from the
-// top of the body, the number follows.
+// top of the body, the number follows; and the parts of an anchor that names the number
+// by what the site keeps from release to release.
+//
+// The parts are walked so: the first is found at its partOccurrence-th occurrence from
+// the top (every start counted); each later part at its first occurrence that begins at
+// or after the end of the part before, no more than 512 bytes after that end; the number
+// starts at the first digit after the last part's end, with at most 64 bytes other than
+// whitespace (space, tab, CR, LF) between (a '+', '-' or U+2212 right before that digit
+// belongs to the number). A part or digit not found there: no number.
 struct TextAnchorOf {
   std::string text;     // empty: none
   int occurrence = 0;
+  std::vector<std::string> parts;  // modern pages: first a stable name, last the markup before the number
+  int partOccurrence = 0;          // of parts[0]; 1 where the name is unique
 };
+constexpr size_t kPartReachMax = 512;   // bytes from a part's end to the start of the next
+constexpr size_t kPartNumberLeadMax = 64;  // bytes but whitespace from the last part to the number
 
 // What a row's recipe cuts from a page, before the digit cap.
 // On a modern page the texts are those the text kind cuts: U+2212 as "-", every grouping
@@ -65,6 +82,7 @@ struct PlantedNumbers {
   size_t valueOffset = 0;             // where the value starts in the page
   size_t changeOffset = 0;            // where the change starts, when the change cell is not empty
   TextAnchorOf valueAnchor, changeAnchor;  // modern pages: the anchors the page put before them
+  bool gone = false;  // the last modern release: the row's numbers are not on the page (nothing above is set)
 };
 
 struct Page {
@@ -101,7 +119,9 @@ struct RowReport {
 };
 RowReport PlantedFor(int row, std::string_view code, int64_t minute, const SiteConfig& config);
 // The one-line JSON record of PlantedFor; it ends with "redesign":true for a redesigned page,
-// "modern":true for a modern one.
+// "modern":true for a modern one of release 1. A later release's record gives each number's
+// anchor too and ends with "modern":N; a row whose numbers are gone has "gone":true in
+// place of value, change and anchors.
 std::string PlantedJson(int row, std::string_view code, int64_t minute, const SiteConfig& config);
 
 // Page furniture of exactly size bytes that holds no "<table", no "<td" (in any case) and

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -288,12 +289,24 @@ std::optional<std::string> TakeFaults(std::string& target, Faults& faults) {
       faults.redesign = true;
     } else if (name == "modern") {
       faults.modern = true;
+      // An optional release: /_fault/modern/v3/<path>.
+      const size_t argEnd = target.find('/', nameEnd + 1);
+      if (target.compare(nameEnd, 2, "/v") == 0 && argEnd != std::string::npos && nameEnd + 2 < argEnd &&
+          std::isdigit(static_cast<unsigned char>(target[nameEnd + 2]))) {
+        const std::optional<int64_t> version =
+            ParseDecimal(std::string_view(target).substr(nameEnd + 2, argEnd - nameEnd - 2), 1, kModernVersions);
+        if (!version)
+          return "modern takes a release from v1 to v" + std::to_string(kModernVersions) + ": /_fault/modern/v2/<path>";
+        faults.modernVersion = static_cast<int>(*version);
+        rest = argEnd;
+      }
     } else if (name == "to-https") {
       faults.toHttps = true;
     } else {
       return "unknown fault \"" + name + "\"";
     }
     names += (names.empty() ? "" : "+") + name;
+    if (name == "modern" && rest != nameEnd) names += target.substr(nameEnd, rest - nameEnd);
     if (name != "to-https") faults.kept.append(target, 0, rest);
     target.erase(0, rest);
   }
@@ -480,6 +493,7 @@ struct QuoteServer::Impl {
     SiteConfig site = options.site;
     site.redesign = site.redesign || faults.redesign;
     site.modern = site.modern || faults.modern;
+    if (faults.modernVersion > 0) site.modernVersion = faults.modernVersion;
     const std::string path = target.substr(0, target.find('?'));
     if (path == "/_planted") {
       Planted(req, res, target, faults, site, tls);
@@ -549,8 +563,10 @@ struct QuoteServer::Impl {
       site.redesign = true;
     }
     if (const auto modern = param("modern")) {
-      if (*modern != "1") return fail("modern, when given, must be 1");
+      const std::optional<int64_t> version = ParseDecimal(*modern, 1, kModernVersions);
+      if (!version) return fail("modern, when given, must be a release from 1 to " + std::to_string(kModernVersions));
       site.modern = true;
+      site.modernVersion = static_cast<int>(*version);
     }
     const std::string code = param("code").value_or("");
     Send(req, res, std::make_shared<TextBody>(PlantedJson(static_cast<int>(*row), code, minute, site) + "\n"), 200,

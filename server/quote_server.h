@@ -34,7 +34,7 @@ int64_t CurrentMinute();
 // Fault modes of one request, from the /_fault/... prefixes of its target. They combine:
 // to-https (on the plain listener) answers a redirect and nothing else; never-answer
 // overrides the rest; the body is repeat's, else big's, else the page (redesigned by
-// redesign, in today's shapes by modern, cut by incomplete); it goes out chunked or with Content-Length, cut after half
+// redesign, in today's shapes by modern, of the release modern/vV names, cut by incomplete); it goes out chunked or with Content-Length, cut after half
 // by close-mid-body, with the status, after the delay.
 struct Faults {
   int64_t delayMs = 0;
@@ -47,13 +47,15 @@ struct Faults {
   bool incomplete = false;
   bool redesign = false;
   bool modern = false;
+  int modernVersion = 0;  // with modern: the release modern/vV named; 0: the server's
   bool toHttps = false;
   std::string names;  // "delay+chunked", or "-" for none
   std::string kept;   // the prefixes but to-https, as written: what a redirect passes on
 };
 
 // Strips every leading /_fault/NAME[/ARG] prefix from target (path and query, origin-form)
-// into faults. Returns an error text for an unknown or malformed prefix, else nothing.
+// into faults; modern takes an optional release, /_fault/modern/vV/. Returns an error text
+// for an unknown or malformed prefix, else nothing.
 std::optional<std::string> TakeFaults(std::string& target, Faults& faults);
 
 // The origin-form target of a request target: "http://host:port/p?q" gives "/p?q"; the

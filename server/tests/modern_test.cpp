@@ -11,13 +11,14 @@
 
 #include "pages.h"
 #include "scan_support.h"
+#include "text_walk.h"
 
 namespace {
 
 using namespace quote_server;
+using namespace text_walk;
 
 constexpr int64_t kMinute = 29000000;
-constexpr int32_t kTextCap = 9;
 
 SiteConfig Modern(uint64_t seed = 1) {
   SiteConfig config;
@@ -34,33 +35,6 @@ std::vector<std::string> CodesOf(int row) {
 }
 
 std::string RowName(const ::testing::TestParamInfo<int>& info) { return "row" + std::to_string(info.param); }
-
-std::string Utf8(const char16_t* text) {
-  std::string out;
-  for (; *text; ++text) {
-    const char16_t c = *text;
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
-// The first n characters of a UTF-8 text.
-std::string FirstChars(const std::string& text, size_t n) {
-  size_t at = 0;
-  for (size_t chars = 0; at < text.size() && chars < n; ++chars)
-    do ++at;
-    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80);
-  return text.substr(0, at);
-}
 
 // Where the built-in recipe's walk cuts numbers, chunk after chunk, in the whole body.
 struct BodyCuts : NullScanObserver {
@@ -83,41 +57,6 @@ std::vector<size_t> BuiltInCutStarts(int row, const std::string& body) {
       break;
   }
   return observer.starts;
-}
-
-// What a text recipe reads from body, read as the plug-in reads it: 100000-byte chunks
-// until the walk says nothing more can change, then the end of the body.
-struct TextRead {
-  std::string value, change;
-  std::optional<uint32_t> valueAt, changeAt;  // where each number started
-};
-
-struct NumberStarts : NullScanObserver {
-  std::optional<uint32_t> value, change;
-  void TextNumberStart(bool isChange, uint32_t offset) { (isChange ? change : value) = offset; }
-};
-
-TextAnchorRecipe AnchorRecipe(const TextAnchorOf& a) {
-  TextAnchorRecipe r{};
-  a.text.copy(reinterpret_cast<char*>(r.bytes), sizeof r.bytes);
-  r.length = static_cast<int32_t>(a.text.size());
-  r.occurrence = a.occurrence;
-  return r;
-}
-
-TextRead ReadText(const TextRecipe& recipe, bool seeksChange, const std::string& body) {
-  TextScan scan;
-  BeginTextScan(scan, recipe, seeksChange);
-  char16_t value[kShortTextCapacity] = u"old";
-  char16_t change[kShortTextCapacity] = u"old";
-  NumberStarts observer;
-  for (size_t at = 0; at < body.size(); at += kPageChunkMax) {
-    const std::string chunk = body.substr(at, kPageChunkMax);
-    if (!WalkText(recipe, kTextCap, value, change, scan, chunk.c_str(), static_cast<uint32_t>(chunk.size()), observer))
-      break;
-  }
-  EndText(value, change, scan, observer);
-  return {Utf8(value), Utf8(change), observer.value, observer.change};
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
