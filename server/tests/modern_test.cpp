@@ -281,7 +281,7 @@ TEST(ModernTest, IncompleteAndEmptyChangeApplyToo) {
     SCOPED_TRACE("row " + std::to_string(row));
     const std::string code = row <= 3 ? "MSFT" : "";
     const Page whole = PageOfRow(row, code, kMinute, Modern());
-    TextRecipe recipe{AnchorRecipe(whole.planted.at(row).valueAnchor), {}};
+    TextRecipe recipe{AnchorRecipe(whole.planted.at(row).valueAnchor), {}, false};
     SiteConfig cut = Modern();
     cut.incompleteRows = {row};
     const Page page = PageOfRow(row, code, kMinute, cut);

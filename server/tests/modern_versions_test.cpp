@@ -142,18 +142,22 @@ TEST(ModernVersionsTest, NaiveAnchorsFromReleaseOneLandElsewhereLater) {
   }
 }
 
-// From release 3 on, 80 spaces and a line break lie between a number's tag and the
-// number: the text kind's walk (64 bytes after the anchor) misses it, the walk of parts,
-// which skips whitespace, reaches it.
-TEST(ModernVersionsTest, PrettyPrintingPutsTheNumberOutOfTheTextKindsReach) {
+// From release 3 on, a line break and 80 spaces lie between a number's tag and the
+// number: whitespace does not count toward the text kind's 64 bytes, so the plug-in's
+// walk reaches it after the release's own anchor as the walk of parts does, and not
+// after that anchor with 65 bytes of other text put in the indentation.
+TEST(ModernVersionsTest, PrettyPrintingKeepsTheNumberInTheTextKindsReach) {
   for (const int row : {3, 16, 22, 44}) {
     for (int version = 3; version <= kModernVersions; ++version) {
       SCOPED_TRACE("row " + std::to_string(row) + ", release " + std::to_string(version));
       const Page page = PageOfRow(row, CodeOf(row), kMinute, Release(version));
       const PlantedNumbers& p = page.planted.at(row);
       if (p.gone) continue;
-      EXPECT_EQ(PluginWalk(p.valueAnchor, false, page.html), std::nullopt);
+      EXPECT_EQ(PluginWalk(p.valueAnchor, false, page.html), p.valueOffset);
       EXPECT_EQ(PartWalk(page.html, p.valueAnchor.parts, p.valueAnchor.partOccurrence), p.valueOffset);
+      std::string padded = page.html;
+      padded.insert(p.valueOffset, std::string(65, '~'));
+      EXPECT_EQ(PluginWalk(p.valueAnchor, false, padded), std::nullopt);
     }
   }
 }
