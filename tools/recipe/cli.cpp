@@ -400,6 +400,50 @@ void NoteOtherAddress(int row, const std::optional<std::string>& address, const 
                      ": the file leaves the row's address as it is (give --address URL to store one)");
 }
 
+// ---- what find's recipes name -----------------------------------------------------
+
+const char* NamingName(Naming n) {
+  switch (n) {
+    case Naming::SymbolAndWord: return "symbol and word";
+    case Naming::Word: return "word";
+    case Naming::Symbol: return "symbol";
+    case Naming::OwnName: return "own name";
+    case Naming::OtherQuantity: return "another quantity";
+    case Naming::Nothing: break;
+  }
+  return "nothing";
+}
+
+std::string Ordinal(int64_t n) {
+  const int64_t tens = n % 100, ones = n % 10;
+  const char* suffix = tens >= 11 && tens <= 13 ? "th" : ones == 1 ? "st" : ones == 2 ? "nd" : ones == 3 ? "rd" : "th";
+  return std::to_string(n) + suffix;
+}
+
+// One anchor's names for the list: "symbol AAPL, price word \"regularMarketPrice\"", and
+// its occurrence when it takes a later one.
+std::string AnchorNamingText(const AnchorNaming& n, int32_t occurrence) {
+  std::string text;
+  for (const std::string& by : n.by) text += (text.empty() ? "" : ", ") + by;
+  if (text.empty()) text = "nothing";
+  if (occurrence > 1) text += " (" + Ordinal(occurrence) + " occurrence)";
+  return text;
+}
+
+// Why a positional recipe does not name its number, for find --mend's warning.
+std::string PositionalText(const FoundRecipe& f) {
+  const Recipe& r = f.recipe;
+  if (r.kind != TextAnchor)
+    return std::string("it counts to it (the ") + Ordinal(r.ordinals[0]) + (r.kind == TableAnchor ? " <table" : " \"Last T\"") +
+           ", then cells and tag ends)";
+  const bool valueNamed = r.text.value.occurrence <= 1 && f.valueNaming.naming != Naming::Nothing;
+  const TextAnchorRecipe& a = valueNamed ? r.text.change : r.text.value;
+  std::string shown;
+  for (const std::string& part : AnchorParts(a)) shown += (shown.empty() ? "" : " then ") + ShellQuoted(part);
+  if (a.occurrence > 1) return "it takes the " + Ordinal(a.occurrence) + " " + shown;
+  return "its anchor " + shown + " could stand before any number";
+}
+
 // The registry file of row's override with the found recipe (and the address given).
 int FindMend(int row, const FindQuery& q, const FindResult& r, const std::optional<std::string>& address,
              const std::string& path, const std::optional<PageSource>& saved, const PageText& page, bool json) {
@@ -442,6 +486,12 @@ int FindMend(int row, const FindQuery& q, const FindResult& r, const std::option
   const MendValues values = ValuesOf(pieces);
   CheckMend(row, values);
   const std::string file = MendFile(row, values, notes);
+  if (best.positional)
+    std::fprintf(stderr,
+                 "tickerlet-recipe find: warning: this recipe does not name the number: %s.\n"
+                 "  After the site's next release, check that row %d still shows the quote: tickerlet-recipe check "
+                 "--overrides FILE\n",
+                 PositionalText(best).c_str(), row);
   if (json) {
     JsonWriter j;
     j.BeginObject().Key("command").String("find").Key("mend").Int(row);
@@ -462,7 +512,7 @@ int Find(const std::vector<std::string>& args, bool json) {
   FindQuery q;
   bool haveValue = false;
   std::optional<std::string> path, address, code;
-  std::optional<int> mend;
+  std::optional<int> mend, row;
   bool force = false;
   while (o.Next()) {
     const std::string& n = o.name();
@@ -480,6 +530,8 @@ int Find(const std::vector<std::string>& args, bool json) {
       q.limit = static_cast<size_t>(ParseInRange(n, o.Value(), 1, 100000));
     } else if (n == "--mend") {
       mend = ParseRow(o.Value(), "--mend");
+    } else if (n == "--row") {
+      row = ParseRow(o.Value(), "--row");
     } else if (n == "--address") {
       address = AddressPiece(o.Value());
     } else if (n == "--code") {
@@ -505,15 +557,22 @@ int Find(const std::vector<std::string>& args, bool json) {
     Fail(kExitUsage, "row " + std::to_string(*mend) + " reads a change after the value (rows 1-17): give --change TEXT too");
   if (mend && !RowSeeksChange(*mend) && q.change)
     Fail(kExitUsage, "row " + std::to_string(*mend) + " is a rate row: it reads no change; give no --change");
-  if (code && (!mend || RowClassOf(*mend) != RowClass::Stock))
+  if (row && mend) Fail(kExitUsage, "--row goes without --mend: with --mend N the page is row N's");
+  if (code && mend && RowClassOf(*mend) != RowClass::Stock)
     Fail(kExitUsage, "--code goes with --mend 1 to 3: the stock code the page is for");
+  if (code && row && RowClassOf(*row) != RowClass::Stock)
+    Fail(kExitUsage, "--code goes with --row 1 to 3: the stock code the page is for");
   if (force && !mend) Fail(kExitUsage, "--force goes with --mend N: it mends row N from a page saved for another row");
   if (!path) Fail(kExitUsage, "find needs a PAGE (a file, or - for standard input)");
   const std::optional<PageSource> saved = SavedSource("find", *path);
   if (mend && saved && !force) RefuseOtherPage(*mend, code, *saved, *path);
-  if (mend) q.limit = 1;
+  // The quote's symbols name its number: the row's (given, or the one the page was saved
+  // for) and the stock code.
+  const std::optional<int> pageRow = mend ? mend : row ? row : saved && saved->row > 0 ? std::optional<int>(saved->row) : std::nullopt;
+  if (!code && saved && saved->code && (!pageRow || *pageRow == saved->row)) code = saved->code;
+  const std::vector<std::string> symbols = RowSymbols(pageRow.value_or(0), code.value_or(""));
   const PageText page(ReadPage(*path));
-  const FindResult r = FindRanked(page, q);
+  const FindResult r = FindRanked(page, q, symbols);
   if (mend) {
     if (saved) NoteOtherAddress(*mend, address, *saved, *path);
     return FindMend(*mend, q, r, address, *path, saved, page, json);
@@ -543,6 +602,18 @@ int Find(const std::vector<std::string>& args, bool json) {
         for (int32_t x : f.recipe.ordinals) j.Int(x);
         j.EndArray();
       }
+      j.Key("names").String(NamingName(f.naming)).Key("positional").Bool(f.positional).Key("named_by").BeginObject();
+      j.Key("value").BeginArray();
+      for (const std::string& by : f.valueNaming.by) j.String(by);
+      j.EndArray().Key("change");
+      if (f.recipe.kind == TextAnchor && f.recipe.text.change.length > 0) {
+        j.BeginArray();
+        for (const std::string& by : f.changeNaming.by) j.String(by);
+        j.EndArray();
+      } else {
+        j.Null();
+      }
+      j.EndObject();
       j.Key("cap").Int(f.recipe.cap).Key("cap_max").Int(f.capMax).Key("sum").Int(f.sum);
       j.Key("seeks_change").Bool(f.recipe.seeksChange);
       j.Key("value_at").BeginObject().Key("offset").Int(f.valueOffset).Key("line").Int(v.line).Key("column").Int(v.column).EndObject();
@@ -575,8 +646,9 @@ int Find(const std::vector<std::string>& args, bool json) {
       out += NearestText(page, q, Nearest(page, q));
     } else if (anyText) {
       out += std::to_string(r.recipes.size()) + (r.recipes.size() == 1 ? " recipe" : " recipes") +
-             ", most likely to survive the page's next version first (text anchors of markup at occurrence 1, then table "
-             "and trade recipes simplest first, then other text anchors):\n";
+             ", most likely to survive the page's next version first (by what the anchors name: the quote's symbol "
+             "and a word for the number, such a word, the symbol, a name of the site's own; then positional recipes: later "
+             "occurrences, markup that names nothing, table and trade counts; names of another quantity last):\n";
     } else {
       out += std::to_string(r.recipes.size()) + (r.recipes.size() == 1 ? " recipe" : " recipes") +
              ", simplest first (smallest ordinal sum, then smallest largest ordinal, then ordinal by ordinal):\n";
@@ -601,11 +673,14 @@ int Find(const std::vector<std::string>& args, bool json) {
       }
       text.resize(std::max<size_t>(text.size(), 60), ' ');
       const PageText::Position v = page.PositionOf(f.valueOffset);
-      if (rc.kind == TextAnchor)
-        std::snprintf(line, sizeof line, " %s, caps %d-%d; value at %u (line %u, col %u)",
+      if (rc.kind == TextAnchor) {
+        text += " names " + AnchorNamingText(f.valueNaming, rc.text.value.occurrence);
+        if (rc.text.change.length > 0) text += "; change: " + AnchorNamingText(f.changeNaming, rc.text.change.occurrence);
+        if (f.positional) text += "; positional";
+        std::snprintf(line, sizeof line, "; %s, caps %d-%d; value at %u (line %u, col %u)",
                       f.survival == kSurvivalMarkup ? "markup" : f.markupAnchors ? "markup, later occurrence" : "page text",
                       rc.cap, f.capMax, f.valueOffset, v.line, v.column);
-      else
+      } else
         std::snprintf(line, sizeof line, " sum %lld, caps %d-%d; value at %u (line %u, col %u)", static_cast<long long>(f.sum),
                       rc.cap, f.capMax, f.valueOffset, v.line, v.column);
       text += line;

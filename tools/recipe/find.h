@@ -1,15 +1,22 @@
 // find: the recipes that cut a given value (and change) from a page.
 //
 // Two searches, and one ranking of what they find by how likely the recipe is to
-// survive the page's next version (FindRanked; find --kind narrows it to one search):
-//   1. text recipes whose anchors are markup (no digit in them, ending in '>', a quote,
-//      ':' or '=', spaces after it at most) at occurrence 1, value and change alike;
-//   2. the table and trade recipes, simplest first as below;
-//   3. every other text recipe: anchors at a higher occurrence, or holding a digit, or
-//      ending in the page's text.
-// Within 1 and 3: markup anchors before others, then the smaller sum of occurrences,
-// then fewer anchor characters, then fewer bytes between each anchor and its number,
-// then the earlier number.
+// survive the page's next version (FindRanked; find --kind narrows it to one search).
+// The ranking does not depend on the list's limit: a shorter list is the start of a
+// longer one, and find --mend writes the first. Its keys, in order:
+//   1. not positional: a recipe that counts (table, trade), takes a later occurrence,
+//      names nothing (markup that could stand before any number), or has only the
+//      quote's symbol and then bare markup, comes after every recipe that names its number;
+//   2. a word for the number sought, or a name of the site's own, before a word for
+//      another quantity of the quote (bid, ask, open, high, low, previous close, volume);
+//   3. a number of its own before an element of a JSON list (one record of several);
+//   4. what the anchors name (find_names.h): the symbol and a word, a word, the symbol,
+//      a name of the site's own; a strong word before "value" and its kin;
+//   5. the old groups: markup anchors at occurrence 1, the table and trade recipes
+//      (simplest first, as below), every other text anchor;
+//   6. whole tokens in each part, the smaller sum of occurrences, the longer anchor
+//      (ties never go to the shorter), fewer parts, fewer bytes to the number, the
+//      earlier number.
 //
 // Table and trade. A recipe is listed when the slot ends with exactly these texts after
 // the whole page, read chunk by chunk as the plug-in reads it, and the value and the
@@ -40,6 +47,12 @@
 // characters) the shortest digit-free one at its lowest occurrence, or with neither the
 // shortest at its lowest occurrence whatever it holds. Each is checked with
 // the plug-in's walk over the whole page, chunk by chunk as one stream.
+// Anchors in parts start from the markup before the number too: the last part is the
+// whole token there (a tag's name with its attributes' end, a quoted key with its ':',
+// an attribute with its '="') or only the markup bytes that end it; earlier parts, within
+// the walk's 512 bytes, are the tokens that name the number (the quote's symbols, words
+// for the number) and the keys of the JSON objects that hold it, never a closing tag, a
+// name with its own number right after it, or one that stands again nearer the number.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +61,7 @@
 #include <string_view>
 #include <vector>
 
+#include "find_names.h"
 #include "page_text.h"
 #include "recipe.h"
 
@@ -82,6 +96,13 @@ struct FoundRecipe {
   bool changeIsDash = false;                // the change is the "-" of an empty change cell
   int32_t survival = kSurvivalCounting;     // the group in the ranking
   bool markupAnchors = false;               // text: every anchor is markup
+  // What the anchors name (the table and trade recipes: nothing, they count), and whether
+  // the recipe is positional: it counts, takes a later occurrence, or names nothing.
+  AnchorNaming valueNaming, changeNaming;
+  Naming naming = Naming::Nothing;
+  bool weak = false;    // a word of the number, but "value" or its kin
+  bool inList = false;  // a number in a JSON list: one of several records
+  bool positional = true;
 };
 
 struct FindResult {
@@ -98,9 +119,9 @@ bool Simpler(const Recipe& a, const Recipe& b);
 
 // Table and trade recipes, simplest first.
 FindResult FindRecipes(const PageText& page, const FindQuery& query);
-// Text recipes, best first (groups 1 and 3).
-FindResult FindTextRecipes(const PageText& page, const FindQuery& query);
+// Text recipes, best first. symbols: the quote's ("AAPL"; "EUR", "JPY"), names of the number.
+FindResult FindTextRecipes(const PageText& page, const FindQuery& query, const std::vector<std::string>& symbols = {});
 // Every kind the query allows, in the ranking above.
-FindResult FindRanked(const PageText& page, const FindQuery& query);
+FindResult FindRanked(const PageText& page, const FindQuery& query, const std::vector<std::string>& symbols = {});
 
 }  // namespace recipe

@@ -473,7 +473,10 @@ TEST_F(QuoteServerTest, FindMendRefusesAPageSavedForAnotherRowOrCode) {
     EXPECT_EQ(o.status, c.status) << o.err;
     if (c.status == kExitDone) {
       EXPECT_EQ(o.out.find("Windows Registry Editor Version 5.00\r\n"), 0u) << o.out;
-      if (c.says.empty()) EXPECT_EQ(o.err, "");
+      // The best recipe of a classic page counts: find says so, and nothing else.
+      if (c.says.empty())
+        EXPECT_EQ(o.err.rfind("tickerlet-recipe find: warning: this recipe does not name the number: it counts to it (", 0), 0u)
+            << o.err;
     } else {
       EXPECT_EQ(o.out, "");
     }
@@ -494,7 +497,7 @@ TEST_F(QuoteServerTest, FindMendRefusesAPageSavedForAnotherRowOrCode) {
                                moved, elsewhere.page});
   EXPECT_EQ(stored.status, kExitDone) << stored.err;
   EXPECT_NE(stored.out.find("\"SourceAddress13\"=\"" + moved + "\""), std::string::npos);
-  EXPECT_EQ(stored.err, "");
+  EXPECT_EQ(stored.err.find("note: "), std::string::npos) << stored.err;
 
   // find and explain show where the page came from.
   const Json listed = Json::Parse(Tool({"find", "--json", "--value", dax.value, "--change", dax.change, dax.page}).out);

@@ -499,9 +499,10 @@ TEST(FindMendTest, PrintsAFileWhoseRecipeCutsTheTextsOnTheRedesignedPage) {
 
     const Outcome mend = Tool(find);
     ASSERT_EQ(mend.status, kExitDone) << mend.err;
-    EXPECT_EQ(mend.out.find("Windows Registry Editor Version 5.00\r\n\r\n"), 0u);
-    EXPECT_EQ(mend.out.find("SourceAddress"), std::string::npos) << "the address stays as it is";
-    EXPECT_EQ(mend.out.find("\"SourceCap2\""), std::string::npos) << "a stock row's cap is the slot's";
+    const std::string file = RegFileText(mend.out);
+    EXPECT_EQ(file.find("Windows Registry Editor Version 5.00\r\n\r\n"), 0u);
+    EXPECT_EQ(file.find("SourceAddress"), std::string::npos) << "the address stays as it is";
+    EXPECT_EQ(file.find("\"SourceCap2\""), std::string::npos) << "a stock row's cap is the slot's";
     explain.insert(explain.end(), {"--overrides", TempFile("found.reg", mend.out)});
     const Outcome mended = Tool(explain);
     EXPECT_EQ(mended.status, kExitDone) << mended.err;
@@ -519,7 +520,8 @@ TEST(FindMendTest, PrintsAFileWhoseRecipeCutsTheTextsOnTheRedesignedPage) {
   const std::string page = TempFile("redesigned.html", ServerPage(18, {"--redesign"}));
   const std::string value = Json::Parse(PlantedRecord(18, {"--redesign"}))["value"].Bytes().substr(0, 6);
   const Outcome withAddress = Tool({"find", "--value", value, "--mend", "18", "--address", "https://fx.test/r", page});
-  EXPECT_NE(withAddress.out.find("\r\n\"SourceAddress18\"=\"https://fx.test/r\"\r\n"), std::string::npos) << withAddress.out;
+  EXPECT_NE(RegFileText(withAddress.out).find("\r\n\"SourceAddress18\"=\"https://fx.test/r\"\r\n"), std::string::npos)
+      << RegFileText(withAddress.out);
   const Outcome none = Tool({"find", "--value", "0.000001", "--mend", "18", page});
   EXPECT_EQ(none.status, kExitNegative);
   EXPECT_EQ(none.out, "");

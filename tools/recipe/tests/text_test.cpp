@@ -33,9 +33,15 @@ struct FindCase {
   std::string page;
   std::string value;
   std::optional<std::string> change;
-  std::string anchor, changeAnchor;  // of the recipe ranked first
-  int32_t occurrence;                // of its value anchor
-  int32_t survival;
+  std::vector<std::string> anchor, changeAnchor;  // the parts of the recipe ranked first
+  int32_t occurrence;                             // of its value anchor
+  Naming naming;                                  // what it names
+  bool positional;
+  std::vector<std::string> symbols = {};
+  // Bytes that no listed part holds (generated classes, dates, times, numbers), and an
+  // anchor part naming another quantity that every recipe of it ranks below the first.
+  std::vector<std::string> neverInAPart = {};
+  std::string below = "";
 };
 
 const std::string kTwoQuotes =
@@ -48,41 +54,85 @@ const std::string kModern =
 
 const FindCase kFindCases[] = {
     {"span_with_class", "<p><span class=\"name\">Apple</span> <span class=\"last\">240.36</span> <span class=\"chg\">-0.12</span></p>",
-     "240.36", "-0.12", "\"last\">", "\"chg\">", 1, kSurvivalMarkup},
-    {"data_testid_with_trailing_space", kModern, "240.36", "+1.20", "\"qsp-price\">", "\"qsp-price-change\">", 1,
-     kSurvivalMarkup},
-    {"escaped_json", R"(<script>root.App.main = "{\"price\":{\"raw\":240.36,\"fmt\":\"240.36\"}}";</script>)", "240.36",
-     std::nullopt, R"(\"raw\":)", "", 1, kSurvivalMarkup},
-    {"class_on_many_prices_longer_anchor", kPrices, "240.36", std::nullopt, R"(</li><li><span class="price">)", "", 1,
-     kSurvivalMarkup},
-    {"class_on_many_prices_later_occurrence", kPrices, "3.3", std::nullopt, R"(</li><li><span class="price">)", "", 2,
-     kSurvivalWeaker},
-    {"json_key_of_another_symbol_first", kTwoQuotes, "240.36", "1.25", R"("AAPL","regularMarketPrice":)",
-     R"("change":)", 1, kSurvivalWeaker},
+     "240.36", "-0.12", {"class=\"last\">"}, {"class=\"chg\">"}, 1, Naming::Word, false},
+    {"data_testid_with_trailing_space", kModern, "240.36", "+1.20", {"data-testid=\"qsp-price\">"},
+     {"data-testid=\"qsp-price-change\">"}, 1, Naming::Word, false},
+    {"escaped_json_names_the_price_before_its_raw_key",
+     R"(<script>root.App.main = "{\"price\":{\"raw\":240.36,\"fmt\":\"240.36\"}}";</script>)", "240.36", std::nullopt,
+     {R"(\"price\":)", R"(\"raw\":)"}, {}, 1, Naming::Word, false},
+    {"class_on_many_prices_longer_anchor", kPrices, "240.36", std::nullopt, {R"(</li><li><span class="price">)"}, {}, 1,
+     Naming::Word, false},
+    {"class_on_many_prices_later_occurrence", kPrices, "3.3", std::nullopt, {R"(class="price">)"}, {}, 3, Naming::Word, true},
+    {"json_key_of_another_symbol_first", kTwoQuotes, "240.36", "1.25", {R"("AAPL")", R"("regularMarketPrice":)"},
+     {R"("AAPL")", R"("change":)"}, 1, Naming::SymbolAndWord, false, {"AAPL"}},
     {"minus_sign_and_no_break_space", "<td class=\"v\">12\xC2\xA0" "345,67</td><td class=\"c\">\xE2\x88\x92" "1,5</td>",
-     "12 345,67", "\xE2\x88\x92" "1,5", "\"v\">", "\"c\">", 1, kSurvivalMarkup},
-    {"number_across_a_chunk_boundary", AcrossChunks("<b id=\"px\">240.36</b>", 11, 3), "240.36", std::nullopt, "\"px\">", "", 1,
-     kSurvivalMarkup},
+     "12 345,67", "\xE2\x88\x92" "1,5", {"class=\"v\">"}, {"class=\"c\">"}, 1, Naming::Nothing, true},
+    {"number_across_a_chunk_boundary", AcrossChunks("<b id=\"px\">240.36</b>", 11, 3), "240.36", std::nullopt, {"id=\"px\">"}, {},
+     1, Naming::OwnName, false},
+    // A stable name beats a shorter key that held the same number that day.
+    {"stable_name_beats_a_shorter_key_of_the_same_number", R"({"ask":240.36,"bid":240.3,"regularMarketPrice":240.36})",
+     "240.36", std::nullopt, {R"("regularMarketPrice":)"}, {}, 1, Naming::Word, false, {}, {}, R"("ask":)"},
+    {"last_above_bid_and_ask",
+     R"(<tr><td class="bid">240.36</td><td class="last-price">240.36</td><td class="ask">240.36</td></tr>)", "240.36",
+     std::nullopt, {R"(class="last-price">)"}, {}, 1, Naming::Word, false, {}, {}, R"(class="ask">)"},
+    // The symbol picks the right rate of a list whose tags all say the same.
+    {"currency_code_then_value",
+     "<Rates><Rate currency=\"USD\"><Value>1.0845</Value></Rate><Rate currency=\"EUR\"><Value>1.0000</Value></Rate>"
+     "<Rate currency=\"JPY\"><Value>0.0061</Value></Rate></Rates>",
+     "1.0000", std::nullopt, {R"(currency="EUR")", "<Value>"}, {}, 1, Naming::SymbolAndWord, false, {"EUR", "JPY"}},
+    // A quote's own object beats an element of a list of related quotes with the same
+    // number; a key that opens a list of like records (each rate's "bid":) is no part.
+    {"own_object_before_a_list_element",
+     R"(<script>{"related":[{"symbol":"AAPL","trade":{"price":240.36}}],"quote":{"symbol":"AAPL","exchange":"NMS",)"
+     R"("trade":{"price":240.36}}}</script>)",
+     "240.36", std::nullopt, {R"("quote":)", R"("AAPL")", R"("price":)"}, {}, 1, Naming::SymbolAndWord, false, {"AAPL"}},
+    {"rate_pair_code_then_its_key",
+     R"({"base":"JPY","rates":{"CHFJPY":{"bid":97.46,"ask":97.49},"USDJPY":{"bid":118.44,"ask":118.47}}})", "118.44",
+     std::nullopt, {R"("USDJPY":)", R"("bid":)"}, {}, 1, Naming::OtherQuantity, false, {"USD", "JPY"}, {"\"rates\""}},
+    // Generated classes, dates, times and numbers never stand in a part.
+    {"generated_classes_dates_and_times_are_no_parts",
+     "<div class=\"css-1dbjc4n\"><span class=\"sc-bdVaJa\">2024-05-01</span> <span class=\"yf-1tejb6\">12:30</span>"
+     "<span class=\"yf-1tejb6\" data-field=\"regularMarketPrice\">240.36</span></div>",
+     "240.36", std::nullopt, {R"(data-field="regularMarketPrice">)"}, {}, 1, Naming::Word, false, {},
+     {"1dbjc4n", "bdVaJa", "1tejb6", "2024", "12:30", "05"}},
+    {"only_generated_classes_leave_a_positional_tail", R"(<p><span class="yf-1tejb6">240.36</span></p>)", "240.36",
+     std::nullopt, {"\">"}, {}, 1, Naming::Nothing, true, {}, {"1tejb6"}},
 };
 
 class FindTextTest : public ::testing::TestWithParam<FindCase> {};
 
 void PrintTo(const FindCase& c, std::ostream* os) { *os << c.name; }
 
+// The order of the ranking's first keys: not positional before positional, a name of the
+// number before another quantity's or none, a number of its own before a list's element,
+// then what the anchors name.
+auto RankOf(const FoundRecipe& f) {
+  return std::make_tuple(f.positional, f.naming >= Naming::OtherQuantity, f.inList, f.naming);
+}
+
 TEST_P(FindTextTest, RanksTheBestAnchorFirstAndEveryRecipeReadsBackAsThePluginCutsIt) {
   const FindCase& c = GetParam();
   const int row = c.change ? 4 : 18;
-  FindQuery q{c.value, c.change, std::nullopt, 6};
-  const FindResult r = FindRanked(PageText(c.page), q);
+  FindQuery q{c.value, c.change, std::nullopt, 20};
+  const FindResult r = FindRanked(PageText(c.page), q, c.symbols);
   ASSERT_FALSE(r.recipes.empty());
   const FoundRecipe& best = r.recipes.front();
   ASSERT_EQ(best.recipe.kind, TextAnchor) << RecipeText(best.recipe);
-  EXPECT_EQ(AnchorBytes(best.recipe.text.value), c.anchor);
+  EXPECT_EQ(AnchorParts(best.recipe.text.value), c.anchor);
   EXPECT_EQ(best.recipe.text.value.occurrence, c.occurrence);
-  EXPECT_EQ(AnchorBytes(best.recipe.text.change), c.changeAnchor);
-  EXPECT_EQ(best.survival, c.survival);
-  // The ranking: the groups in order, and within the counting group the order of FindRecipes.
-  for (size_t i = 1; i < r.recipes.size(); ++i) EXPECT_LE(r.recipes[i - 1].survival, r.recipes[i].survival) << i;
+  EXPECT_EQ(AnchorParts(best.recipe.text.change), c.changeAnchor);
+  EXPECT_EQ(best.naming, c.naming);
+  EXPECT_EQ(best.positional, c.positional);
+  for (size_t i = 1; i < r.recipes.size(); ++i) EXPECT_LE(RankOf(r.recipes[i - 1]), RankOf(r.recipes[i])) << i;
+  // A shorter list is the start of a longer one.
+  for (size_t limit : {1, 2, 5}) {
+    q.limit = limit;
+    const FindResult shorter = FindRanked(PageText(c.page), q, c.symbols);
+    ASSERT_EQ(shorter.recipes.size(), std::min(limit, r.recipes.size())) << limit;
+    for (size_t i = 0; i < shorter.recipes.size(); ++i)
+      EXPECT_EQ(RecipeText(shorter.recipes[i].recipe), RecipeText(r.recipes[i].recipe)) << limit << " " << i;
+  }
+  bool belowListed = c.below.empty();
 
   const std::string page = TempFile("text-find.html", c.page);
   const std::string want = Utf8(NormalisedNumber(c.value));
@@ -91,11 +141,19 @@ TEST_P(FindTextTest, RanksTheBestAnchorFirstAndEveryRecipeReadsBackAsThePluginCu
     if (f.recipe.kind != TextAnchor) continue;
     const Recipe& rc = f.recipe;
     SCOPED_TRACE(RecipeText(rc));
-    std::vector<std::string> args{"mend", "--row", std::to_string(row), "--kind", "text", "--anchor", AnchorBytes(rc.text.value),
-                                  "--cap", std::to_string(f.capMax)};
+    for (const TextAnchorRecipe* a : {&rc.text.value, &rc.text.change})
+      for (const std::string& part : AnchorParts(*a)) {
+        for (const std::string& never : c.neverInAPart) EXPECT_EQ(part.find(never), std::string::npos) << part;
+        if (!c.below.empty() && part == c.below) {
+          belowListed = true;
+          EXPECT_LT(RankOf(best), RankOf(f));
+        }
+      }
+    std::vector<std::string> args{"mend", "--row", std::to_string(row), "--kind", "text", "--cap", std::to_string(f.capMax)};
+    for (const std::string& part : AnchorParts(rc.text.value)) args.insert(args.end(), {"--anchor", part});
     std::string ordinals = std::to_string(rc.text.value.occurrence);
     if (c.change) {
-      args.insert(args.end(), {"--change-anchor", AnchorBytes(rc.text.change)});
+      for (const std::string& part : AnchorParts(rc.text.change)) args.insert(args.end(), {"--change-anchor", part});
       ordinals += "," + std::to_string(rc.text.change.occurrence);
     }
     args.insert(args.end(), {"--ordinals", ordinals});
@@ -127,6 +185,7 @@ TEST_P(FindTextTest, RanksTheBestAnchorFirstAndEveryRecipeReadsBackAsThePluginCu
     EXPECT_EQ(doc["value"].str(), want);
     if (c.change) EXPECT_EQ(doc["change"].str(), wantChange);
   }
+  EXPECT_TRUE(belowListed) << c.below << " is in no listed recipe";
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, FindTextTest, ::testing::ValuesIn(kFindCases),
@@ -152,10 +211,11 @@ TEST(FindTextTest, KindsNarrowTheListAndMendWritesTheBest) {
   const Outcome mend = Tool({"find", "--value", "240.36", "--change", "+1.20", "--mend", "4", page});
   ASSERT_EQ(mend.status, kExitDone) << mend.err;
   EXPECT_NE(mend.out.find("\"SourceKind4\"=\"text\"\r\n"), std::string::npos) << mend.out;
-  EXPECT_NE(mend.out.find("\"SourceAnchor4\"=\"\\\"qsp-price\\\">\"\r\n"), std::string::npos) << mend.out;
+  EXPECT_NE(mend.out.find("\"SourceAnchor4\"=\"data-testid=\\\"qsp-price\\\">\"\r\n"), std::string::npos) << mend.out;
   EXPECT_NE(mend.out.find("\"SourceOrdinals4\"=\"1,1\"\r\n"), std::string::npos) << mend.out;
   const Outcome listed = Tool({"find", "--value", "240.36", "--change", "+1.20", page});
-  EXPECT_NE(listed.out.find("1. --kind text  --anchor '\"qsp-price\">' --change-anchor '\"qsp-price-change\">' --ordinals 1,1"),
+  EXPECT_NE(listed.out.find("1. --kind text  --anchor 'data-testid=\"qsp-price\">' --change-anchor 'data-testid=\"qsp-price-change\">' "
+                            "--ordinals 1,1"),
             std::string::npos) << listed.out;
   // A value only the text kind can cut: a sign in front.
   EXPECT_EQ(Tool({"find", "--value", "-0.12", "--kind", "table", page}).status, kExitUsage);

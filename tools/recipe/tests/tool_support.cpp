@@ -68,6 +68,14 @@ std::string TempFile(const std::string& name, const std::string& bytes) {
   return path;
 }
 
+std::string RegFileText(const std::string& file) {
+  if (file.compare(0, 2, "\xFF\xFE") != 0) return file;
+  std::u16string units;
+  for (size_t i = 2; i + 1 < file.size(); i += 2)
+    units += static_cast<char16_t>(static_cast<unsigned char>(file[i]) | static_cast<unsigned char>(file[i + 1]) << 8);
+  return recipe::Utf8Of(units.c_str());
+}
+
 SlotTexts ScanAsPlugin(int row, const std::string& page, const recipe::Recipe& recipe) {
   // Only the slot's row and texts change, and the row is put back afterwards: the brute
   // force calls this thousands of times, too often for a reset of the whole state.

@@ -30,6 +30,10 @@ std::string PlantedRecord(int row, const std::vector<std::string>& extra = {});
 // Writes bytes to a file under the test's temporary directory; returns its path.
 std::string TempFile(const std::string& name, const std::string& bytes);
 
+// A registry file's text as UTF-8: an 8-bit file as it is, a UTF-16LE one (after its
+// byte order mark) converted, so that a test reads both kinds alike.
+std::string RegFileText(const std::string& file);
+
 // The texts BeginPage, ScanPage and EndPage leave in a slot on row's catalogue row (or
 // the given recipe, its anchors too) after the page, chunk by chunk as the plug-in reads
 // it; "old" where nothing was cut. For the text kind stopped says that the scan stopped
