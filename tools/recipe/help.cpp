@@ -132,7 +132,7 @@ row walked built in, as the plug-in would.
 )";
 
 constexpr const char* kFindHelp = R"(usage: tickerlet-recipe find --value TEXT [--change TEXT] [--kind table|trade|text]
-                             [--limit N] [--json] PAGE
+                             [--limit N] [--row N [--code C]] [--json] PAGE
        tickerlet-recipe find --value TEXT [--change TEXT] [--kind K] --mend N
                              [--address URL] [--code C] [--force] [--json] PAGE
 
@@ -155,15 +155,27 @@ for the change. TEXT is then the number as the page shows it: a sign (+, - or U+
 digits and separators (. , ' and grouping spaces, typed as a space or U+00A0), a '%'
 behind a change; what follows it in the page needs no typing. The anchors grow leftwards
 from right before the number until unique in the page, taken at the edges of tags,
-attributes, quoted texts and JSON keys. All kinds are listed in one order, most likely
-to survive the page's next version first:
-  1. text recipes whose anchors are markup (no digit, ending in '>', a quote, ':' or
-     '='), each at its first occurrence
-  2. the table and trade recipes, simplest first as above
-  3. other text recipes: an anchor at a later occurrence, holding a digit (a number, a
-     date, a time), or ending in the page's text
-within 1 and 3 markup first, then fewer occurrences, shorter anchors, fewer bytes between
-anchor and number.
+attributes, quoted texts and JSON keys; anchors in parts too: the last part the markup
+right before the number, earlier parts (within 512 bytes) what names it: the quote's
+symbol (--code, the row's codes: "USD", "JPY", "USDJPY"), a key, attribute value, id or
+class whose words say what the number is (price, last, close, rate, change, percent and
+their German, French, Danish, Spanish, Italian and Dutch words), and the keys of the JSON
+objects that hold it. No part holds a number, a date, a time or a generated class name
+("css-1dbjc4n", "yf-1tejb6"). All kinds are listed in one order, most likely to survive
+the page's next version first, the same whatever --limit:
+  1. recipes that name their number before positional ones (a table or trade count, a
+     later occurrence, markup that could stand before any number, the symbol and then
+     bare markup)
+  2. words for the number before words for another quantity (bid, ask, open, high, low,
+     previous close, volume)
+  3. a number of its own before an element of a JSON list
+  4. the symbol and a word, a word, the symbol, a name of the site's own; "value" and
+     its kin name a number less than the other words
+  5. markup anchors at their first occurrence, the table and trade recipes (simplest
+     first), other text anchors
+then whole tokens, fewer occurrences, the longer anchor, fewer parts, fewer bytes to the
+number. Each text recipe says what it names; --mend writes the first and warns on
+standard error when it is positional.
 
 The search starts from the places where the texts can be cut and the tag ends whose
 forward move lands there, not from ordinal combinations, and checks every recipe it
@@ -183,7 +195,8 @@ Options:
                       as it is. Rows 1-17 seek a change: give --change; rate rows 18-45
                       take none
   --address URL       with --mend: the file also stores this address, as mend --address
-  --code C            with --mend 1-3: the stock code the page is for
+  --code C            with --mend 1-3 or --row 1-3: the stock code the page is for
+  --row N             without --mend: list as for row N (its codes name the number)
   --force             with --mend: mend row N from a page saved for another row or code
   --json              one JSON document on standard output
 
