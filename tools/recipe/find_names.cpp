@@ -298,6 +298,9 @@ AnchorNaming NamingOf(const std::vector<std::string>& parts, bool isChange, cons
       if (IsSymbol(r->text, symbols)) {
         const std::string s(r->text);
         if (std::find(symbolsSeen.begin(), symbolsSeen.end(), s) == symbolsSeen.end()) symbolsSeen.insert(symbolsSeen.begin(), s);
+        // A symbol with a word for the number in one run ("EURGBP-price") names both.
+        const WordClass c = RunClass(r->text, isChange);
+        if ((c == WordClass::Value || c == WordClass::Other) && decided == WordClass::None) decided = c, decider = s;
         continue;
       }
       if (Generated(r->text) && !r->tagName) continue;

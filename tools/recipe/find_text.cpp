@@ -84,9 +84,11 @@ struct Candidate {
   int Tier() const { return markup && occurrence == 1 ? kSurvivalMarkup : kSurvivalWeaker; }
   // Best first: not positional; a name of the number or of its own before another
   // quantity's or none; a number of its own before an element of a list; then what it names, the old groups, whole tokens, lower
-  // occurrences, the longer (more specific) anchor, fewer parts, the nearer number.
+  // occurrences, the longer (more specific) anchor, more parts (at equal length the one
+  // that lets the next version put more between them), the nearer number.
   auto Key() const {
-    return std::make_tuple(Positional(), Misnamed(), inList, naming.naming, naming.weak, Tier(), spans, occurrence, -characters, parts.size(),
+    return std::make_tuple(Positional(), Misnamed(), inList, naming.naming, naming.weak, Tier(), spans, occurrence, -characters,
+                           -static_cast<int>(parts.size()),
                            lead, site);
   }
 };
@@ -202,8 +204,9 @@ class TextSearch {
   }
 
   // A candidate of these parts, the last ending at e, before the site.
+  // sameTag: the parts before the last lie in the tag that the last part ends.
   Candidate Make(std::vector<std::string> parts, int32_t occurrence, int characters, const Site& site, uint32_t e,
-                 const CapRange& caps) const {
+                 const CapRange& caps, bool sameTag = false) const {
     Candidate c{std::move(parts), occurrence, characters, site.start, site.start - e, false, caps, {}, 0};
     bool digitFree = true;
     for (const std::string& part : c.parts) {
@@ -215,7 +218,7 @@ class TextSearch {
     while (lastByte > 0 && last[lastByte - 1] == ' ') --lastByte;
     c.markup = digitFree && lastByte > 0 && EndsMarkup(static_cast<unsigned char>(last[lastByte - 1]));
     c.naming = NamingOf(c.parts, isChange_, symbols_);
-    c.bareLast = c.parts.size() > 1 && NamingOf({last}, isChange_, symbols_).naming == Naming::Nothing;
+    c.bareLast = c.parts.size() > 1 && !sameTag && NamingOf({last}, isChange_, symbols_).naming == Naming::Nothing;
     c.inList = InList(site.start);
     return c;
   }
@@ -250,6 +253,12 @@ class TextSearch {
     while (b > 0 && IsRunByte(p_[b - 1]) && e - b < 40) --b;
     if (b >= 1 && p_[b - 1] == '<') --b;
     else if (b >= 2 && p_[b - 1] == '/' && p_[b - 2] == '<') b -= 2;
+    else if (b >= 2 && p_[b - 1] == '=' && IsRunByte(p_[b - 2])) {
+      // An unquoted attribute value, with its name: "id=px".
+      uint32_t n = b - 1;
+      while (n > 0 && IsRunByte(p_[n - 1]) && b - n < 40) --n;
+      b = n;
+    }
     return b;
   }
 
@@ -316,6 +325,13 @@ class TextSearch {
     return false;
   }
 
+  // Whether a tag begins or ends in [b, e).
+  bool TagEdgeBetween(uint32_t b, uint32_t e) const {
+    for (uint32_t i = b; i < e; ++i)
+      if (p_[i] == '<' || p_[i] == '>') return true;
+    return false;
+  }
+
   // Whether a number follows the name that ends at b, before e, with only markup bytes
   // and whitespace between: the name is that number's ("class=\"bid\">240.36").
   bool NamesItsOwnNumber(uint32_t b, uint32_t e) const {
@@ -364,6 +380,14 @@ class TextSearch {
         const int32_t occurrence = OccurrenceAt(last, lb);
         if (occurrence >= 1 && occurrence <= kOverrideOrdinalMax)
           out.push_back(Make({last}, occurrence, lastCharacters, site, e, caps));
+      }
+      // A tag's last attribute, then its '>': other attributes may come between them in
+      // the next version ("data-testid=\"qsp-price\"" then ">").
+      if (lb == lastBegins.front() && e - lb >= 2 && p_[e - 1] == '>' && p_[lb] != '<') {
+        const std::string name = page_.bytes().substr(lb, e - 1 - lb);
+        const int32_t occurrence = OccurrenceAt(name, lb);
+        if (occurrence >= 1 && occurrence <= kOverrideOrdinalMax && Proposable(name, symbols_))
+          out.push_back(Make({name, ">"}, occurrence, lastCharacters, site, e, caps, true));
       }
       // Name tokens in the gap before the last part, nearest first.
       struct Token {
@@ -425,7 +449,7 @@ class TextSearch {
           if (kb < 1 || p_[kb - 1] != '\\') continue;
           --kb;
         }
-        if (ke <= lb && std::none_of(tokens.begin(), tokens.end(), [&](const Token& t) { return t.b == kb; })) {
+        if (ke <= lb && std::none_of(tokens.begin(), tokens.end(), [&](const Token& other) { return other.b == kb; })) {
           tokens.push_back({kb, ke, false});
           ++keys;
         }
@@ -445,7 +469,8 @@ class TextSearch {
           continue;
         const int32_t occurrence = OccurrenceAt(name, k.b);
         if (occurrence < 1 || occurrence > kOverrideOrdinalMax) continue;
-        out.push_back(Make({name, last}, occurrence, chars + lastCharacters, site, e, caps));
+        out.push_back(Make({name, last}, occurrence, chars + lastCharacters, site, e, caps,
+                            p_[e - 1] == '>' && !TagEdgeBetween(k.e, lb)));
         // Another name before it (a symbol, a section named for the price): three parts.
         for (const Token& sym : tokens) {
           std::string symbol;
@@ -558,7 +583,8 @@ class TextSearch {
         return std::make_tuple(v.Positional() || c.Positional(), v.Misnamed() || c.Misnamed(), v.inList || c.inList,
                                std::max(v.naming.naming, c.naming.naming), v.naming.weak || c.naming.weak,
                                std::max(v.Tier(), c.Tier()), !(v.markup && c.markup), v.spans + c.spans,
-                               v.occurrence + c.occurrence, -(v.characters + c.characters), v.parts.size() + c.parts.size(),
+                               v.occurrence + c.occurrence, -(v.characters + c.characters),
+                               -static_cast<int>(v.parts.size() + c.parts.size()),
                                v.lead + c.lead, v.site, c.site);
       };
       std::stable_sort(pairs.begin(), pairs.end(), [&](const Pair& a, const Pair& b) { return key(a) < key(b); });

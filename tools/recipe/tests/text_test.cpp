@@ -54,27 +54,27 @@ const std::string kModern =
 
 const FindCase kFindCases[] = {
     {"span_with_class", "<p><span class=\"name\">Apple</span> <span class=\"last\">240.36</span> <span class=\"chg\">-0.12</span></p>",
-     "240.36", "-0.12", {"class=\"last\">"}, {"class=\"chg\">"}, 1, Naming::Word, false},
-    {"data_testid_with_trailing_space", kModern, "240.36", "+1.20", {"data-testid=\"qsp-price\">"},
-     {"data-testid=\"qsp-price-change\">"}, 1, Naming::Word, false},
+     "240.36", "-0.12", {"class=\"last\"", ">"}, {"class=\"chg\"", ">"}, 1, Naming::Word, false},
+    {"data_testid_with_trailing_space", kModern, "240.36", "+1.20", {"data-testid=\"qsp-price\"", ">"},
+     {"data-testid=\"qsp-price-change\"", ">"}, 1, Naming::Word, false},
     {"escaped_json_names_the_price_before_its_raw_key",
      R"(<script>root.App.main = "{\"price\":{\"raw\":240.36,\"fmt\":\"240.36\"}}";</script>)", "240.36", std::nullopt,
      {R"(\"price\":)", R"(\"raw\":)"}, {}, 1, Naming::Word, false},
     {"class_on_many_prices_longer_anchor", kPrices, "240.36", std::nullopt, {R"(</li><li><span class="price">)"}, {}, 1,
      Naming::Word, false},
-    {"class_on_many_prices_later_occurrence", kPrices, "3.3", std::nullopt, {R"(class="price">)"}, {}, 3, Naming::Word, true},
+    {"class_on_many_prices_later_occurrence", kPrices, "3.3", std::nullopt, {R"(class="price")", ">"}, {}, 3, Naming::Word, true},
     {"json_key_of_another_symbol_first", kTwoQuotes, "240.36", "1.25", {R"("AAPL")", R"("regularMarketPrice":)"},
      {R"("AAPL")", R"("change":)"}, 1, Naming::SymbolAndWord, false, {"AAPL"}},
     {"minus_sign_and_no_break_space", "<td class=\"v\">12\xC2\xA0" "345,67</td><td class=\"c\">\xE2\x88\x92" "1,5</td>",
-     "12 345,67", "\xE2\x88\x92" "1,5", {"class=\"v\">"}, {"class=\"c\">"}, 1, Naming::Nothing, true},
-    {"number_across_a_chunk_boundary", AcrossChunks("<b id=\"px\">240.36</b>", 11, 3), "240.36", std::nullopt, {"id=\"px\">"}, {},
+     "12 345,67", "\xE2\x88\x92" "1,5", {"class=\"v\"", ">"}, {"class=\"c\"", ">"}, 1, Naming::Nothing, true},
+    {"number_across_a_chunk_boundary", AcrossChunks("<b id=\"px\">240.36</b>", 11, 3), "240.36", std::nullopt, {"id=\"px\"", ">"}, {},
      1, Naming::OwnName, false},
     // A stable name beats a shorter key that held the same number that day.
     {"stable_name_beats_a_shorter_key_of_the_same_number", R"({"ask":240.36,"bid":240.3,"regularMarketPrice":240.36})",
      "240.36", std::nullopt, {R"("regularMarketPrice":)"}, {}, 1, Naming::Word, false, {}, {}, R"("ask":)"},
     {"last_above_bid_and_ask",
      R"(<tr><td class="bid">240.36</td><td class="last-price">240.36</td><td class="ask">240.36</td></tr>)", "240.36",
-     std::nullopt, {R"(class="last-price">)"}, {}, 1, Naming::Word, false, {}, {}, R"(class="ask">)"},
+     std::nullopt, {R"(class="last-price")", ">"}, {}, 1, Naming::Word, false, {}, {}, R"(class="ask">)"},
     // The symbol picks the right rate of a list whose tags all say the same.
     {"currency_code_then_value",
      "<Rates><Rate currency=\"USD\"><Value>1.0845</Value></Rate><Rate currency=\"EUR\"><Value>1.0000</Value></Rate>"
@@ -93,7 +93,7 @@ const FindCase kFindCases[] = {
     {"generated_classes_dates_and_times_are_no_parts",
      "<div class=\"css-1dbjc4n\"><span class=\"sc-bdVaJa\">2024-05-01</span> <span class=\"yf-1tejb6\">12:30</span>"
      "<span class=\"yf-1tejb6\" data-field=\"regularMarketPrice\">240.36</span></div>",
-     "240.36", std::nullopt, {R"(data-field="regularMarketPrice">)"}, {}, 1, Naming::Word, false, {},
+     "240.36", std::nullopt, {R"(data-field="regularMarketPrice")", ">"}, {}, 1, Naming::Word, false, {},
      {"1dbjc4n", "bdVaJa", "1tejb6", "2024", "12:30", "05"}},
     {"only_generated_classes_leave_a_positional_tail", R"(<p><span class="yf-1tejb6">240.36</span></p>)", "240.36",
      std::nullopt, {"\">"}, {}, 1, Naming::Nothing, true, {}, {"1tejb6"}},
@@ -210,12 +210,19 @@ TEST(FindTextTest, KindsNarrowTheListAndMendWritesTheBest) {
 
   const Outcome mend = Tool({"find", "--value", "240.36", "--change", "+1.20", "--mend", "4", page});
   ASSERT_EQ(mend.status, kExitDone) << mend.err;
-  EXPECT_NE(mend.out.find("\"SourceKind4\"=\"text\"\r\n"), std::string::npos) << mend.out;
-  EXPECT_NE(mend.out.find("\"SourceAnchor4\"=\"data-testid=\\\"qsp-price\\\">\"\r\n"), std::string::npos) << mend.out;
-  EXPECT_NE(mend.out.find("\"SourceOrdinals4\"=\"1,1\"\r\n"), std::string::npos) << mend.out;
+  const std::string file = RegFileText(mend.out);
+  EXPECT_NE(file.find("\"SourceKind4\"=\"text\"\r\n"), std::string::npos) << file;
+  EXPECT_NE(file.find("\"SourceAnchor4\"=hex(7):"), std::string::npos) << file;
+  EXPECT_NE(file.find("\"SourceOrdinals4\"=\"1,1\"\r\n"), std::string::npos) << file;
+  // The file holds the parts that find lists first.
+  const Json written =
+      Json::Parse(Tool({"explain", "--json", "--row", "4", "--overrides", TempFile("kinds.reg", mend.out), page}).out);
+  ASSERT_EQ(written["recipe"]["anchor_parts"].size(), 2u) << written["recipe"]["anchor_parts"].size();
+  EXPECT_EQ(written["recipe"]["anchor_parts"][0].Bytes(), "data-testid=\"qsp-price\"");
+  EXPECT_EQ(written["recipe"]["anchor_parts"][1].Bytes(), ">");
   const Outcome listed = Tool({"find", "--value", "240.36", "--change", "+1.20", page});
-  EXPECT_NE(listed.out.find("1. --kind text  --anchor 'data-testid=\"qsp-price\">' --change-anchor 'data-testid=\"qsp-price-change\">' "
-                            "--ordinals 1,1"),
+  EXPECT_NE(listed.out.find("1. --kind text  --anchor 'data-testid=\"qsp-price\"' --anchor '>' --change-anchor "
+                            "'data-testid=\"qsp-price-change\"' --change-anchor '>' --ordinals 1,1"),
             std::string::npos) << listed.out;
   // A value only the text kind can cut: a sign in front.
   EXPECT_EQ(Tool({"find", "--value", "-0.12", "--kind", "table", page}).status, kExitUsage);
