@@ -78,7 +78,7 @@ set_tests_properties(reg_import_forms PROPERTIES TIMEOUT 240 FIXTURES_REQUIRED n
 # recipes, reg import, taps of the real item.
 add_test(NAME modern_mend
   COMMAND bash ${PROJECT_SOURCE_DIR}/tests/host/modern_mend_test.sh ${CMAKE_BINARY_DIR} ${TICKERLET_NATIVE_BUILD})
-set_tests_properties(modern_mend PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED native)
+set_tests_properties(modern_mend PROPERTIES TIMEOUT 900 FIXTURES_REQUIRED native)
 
 # The release zip end to end: scripts/package from this tree, then the zip's own programs
 # and sample configuration in a fresh prefix that the test removes, a tap under Xvfb

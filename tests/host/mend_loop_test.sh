@@ -74,6 +74,11 @@ for row in 2 13 24; do
   grep -Eq "^row +$row .* broken " "$scratch/check-before.txt" || fail "check does not name row $row broken"
 done
 
+# A registry file's text: a UTF-16 one (anchors of parts are written so) as UTF-8.
+reg_text() {
+  if [ "$(head -c 2 "$1" | od -An -tx1 | tr -d ' ')" = fffe ]; then iconv -f UTF-16LE -t UTF-8 "$1"; else cat "$1"; fi
+}
+
 # 2. Row by row: the page saved, the planted numbers, find's recipe as a registry file.
 # mend ROW CODE [ADDRESS]: writes $scratch/rowROW.reg; sets planted_value, planted_change.
 differs=0
@@ -99,21 +104,23 @@ mend() {
     return
   fi
   local mended builtin_ordinals
-  mended=$(tr -d '\r' <"$scratch/row$row.reg" | sed -n "s/^\"SourceOrdinals$row\"=\"\(.*\)\"$/\1/p")
+  mended=$(reg_text "$scratch/row$row.reg" | tr -d '\r' | sed -n "s/^\"SourceOrdinals$row\"=\"\(.*\)\"$/\1/p")
   builtin_ordinals=$(echo "$builtin" | json_ordinals)
   [ -n "$mended" ] || fail "row $row's file holds no ordinals"
   [ "${mended#*,}" != "${builtin_ordinals#*,}" ] && differs=$((differs + 1))
   echo "row $row: built in $builtin_ordinals, mended $mended (cap $cap): $planted_value ${planted_change:+/ $planted_change}"
   step wine reg import "$(winepath -w "$scratch/row$row.reg")"
 }
-# expect_slot SLOT VALUE [CHANGE]: what the last tap left in slot SLOT.
+# expect_slot SLOT VALUE [CHANGE]: what the last tap left in slot SLOT; an override's
+# cut goes into the slot without the whitespace it may end with.
 expect_slot() {
-  local value change
+  local value change want=${3:-}
   value=$(stored "Value$1")
   [ "$value" = "$2" ] || fail "slot $1 shows \"$value\", not the planted \"$2\""
   if [ $# -ge 3 ]; then
+    while [ "${want% }" != "$want" ]; do want=${want% }; done
     change=$(stored "Diff$1")
-    [ "$change" = "$3" ] || fail "slot $1's change is \"$change\", not the planted \"$3\""
+    [ "$change" = "$want" ] || fail "slot $1's change is \"$change\", not the planted \"$want\""
   fi
 }
 

@@ -5,7 +5,12 @@
 # find proposes a text recipe for the planted value (and change) and writes it; reg
 # import takes the 45 files; four taps of ten slots on the real item (tickerlet.dll in
 # todayhost.exe) must leave exactly the planted numbers, cut at each row's cap, in the
-# settings key. Runs in a fresh prefix that the test removes.
+# settings key. Then the same files on each later release of those pages (quote-server
+# --modern-version 2 to 5: attributes reordered, indentation, re-hashed classes, a hidden
+# block of yesterday's numbers, reordered lists, a short key that changes its meaning,
+# escaped JSON, numbers gone): every text a tap leaves is that release's planted number
+# or the text the slot held before (the recipe failed closed), never another number; a
+# row whose number is gone keeps both. Runs in a fresh prefix that the test removes.
 #
 #   tests/host/modern_mend_test.sh BUILD_DIR NATIVE_BUILD_DIR
 set -u
@@ -56,7 +61,7 @@ first_chars() { printf '%s' "$1" | iconv -f UTF-8 -t UTF-32LE | head -c $(($2 * 
 code_of() { case $1 in 1) echo 6758 ;; 2) echo AAPL ;; 3) echo BMW ;; *) echo "" ;; esac; }
 
 # 1. Each row: the page as the plug-in downloads it, the planted numbers, find's recipe.
-declare -A want_value want_change
+declare -A want_value want_change caps
 for row in $(seq 1 45); do
   code=$(code_of "$row")
   "$tool" fetch --row "$row" ${code:+--code "$code"} --proxy "$proxy" --save "$scratch/page$row.html" >/dev/null 2>&1
@@ -66,7 +71,10 @@ for row in $(seq 1 45); do
   [ "$row" -le 3 ] || cap=$("$tool" explain --row "$row" --json "$scratch/page$row.html" | json_cap)
   value=$(first_chars "$(echo "$planted" | json_text value)" "$cap")
   change=$(first_chars "$(echo "$planted" | json_text change)" "$cap")
-  want_value[$row]=$value want_change[$row]=$change
+  # The slot holds the number without the whitespace a cut may end with.
+  kept_change=$change
+  while [ "${kept_change% }" != "$kept_change" ]; do kept_change=${kept_change% }; done
+  want_value[$row]=$value want_change[$row]=$kept_change caps[$row]=$cap
   args=(find --value "$value" --mend "$row")
   [ "$row" -gt 17 ] || args+=(--change "$change")
   if ! "$tool" "${args[@]}" "$scratch/page$row.html" >"$scratch/row$row.reg" 2>"$scratch/find$row.err"; then
@@ -79,9 +87,25 @@ for row in $(seq 1 45); do
   step wine reg import "$(winepath -w "$scratch/row$row.reg")"
 done
 
+# reg import stores an anchor of parts as the REG_MULTI_SZ the file's hex(7) spells: row
+# 2's value anchor, parts and all (each part on a line of its own in reg query's output
+# is Wine's way; the test reads the value back through reg export instead).
+rm -f "$scratch/key.reg"
+step wine reg export 'HKCU\Software\Morvek\Tickerlet' "$(winepath -w "$scratch/key.reg")" /y
+written=$(iconv -f UTF-16LE -t UTF-8 "$scratch/row2.reg" 2>/dev/null | tr -d '\r' | sed -n '/^"SourceAnchor2"=/,/[^\\]$/p' | tr -d ' \n\\')
+exported=$(iconv -f UTF-16LE -t UTF-8 "$scratch/key.reg" | tr -d '\r' | sed -n '/^"SourceAnchor2"=/,/[^\\]$/p' | tr -d ' \n\\')
+case $written in
+  *'=hex(7):'*) [ "$written" = "$exported" ] || fail "row 2's anchor of parts: the file says $written, the key holds $exported" ;;
+  *) fail "row 2's best recipe is not an anchor of parts: $written" ;;
+esac
+
 # 2. Taps of ten slots at a time; the settings key then holds what each slot shows.
 stored() { iconv -f UTF-16LE -t UTF-8 "$scratch/key.reg" | tr -d '\r' | sed -n "s/^\"$1\"=\"\(.*\)\"$/\1/p"; }
 rows=($(seq 1 45))
+# taps RELEASE: every row's slot starts as "old"; after the taps each text is that
+# release's planted number, or on a later release "old" (failed closed) too.
+taps() {
+local release=$1 first
 for ((first = 0; first < ${#rows[@]}; first += 10)); do
   batch=("${rows[@]:first:10}")
   {
@@ -93,22 +117,65 @@ for ((first = 0; first < ${#rows[@]}; first += 10)); do
     done
   } >"$scratch/slots.reg"
   step wine reg import "$(winepath -w "$scratch/slots.reg")"
-  step wine "$build/todayhost.exe" --tap Tickerlet --snapshot "$(winepath -w "$scratch/tap$first.png")"
+  step wine "$build/todayhost.exe" --tap Tickerlet --snapshot "$(winepath -w "$scratch/tap$release-$first.png")"
   rm -f "$scratch/key.reg"
   step wine reg export 'HKCU\Software\Morvek\Tickerlet' "$(winepath -w "$scratch/key.reg")" /y
   for slot in "${!batch[@]}"; do
     row=${batch[slot]}
-    got=$(stored "Value$slot")
-    [ "$got" = "${want_value[$row]:-}" ] || fail "row $row shows \"$got\", not the planted \"${want_value[$row]:-}\""
-    if [ "$row" -le 17 ]; then
-      got=$(stored "Diff$slot")
-      [ "$got" = "${want_change[$row]:-}" ] || fail "row $row's change is \"$got\", not the planted \"${want_change[$row]:-}\""
+    local value change kept=0
+    value=$(stored "Value$slot")
+    change=$(stored "Diff$slot")
+    [ "$row" -le 17 ] || change=${want_change[$row]:-}
+    if [ "$release" -eq 1 ] || [ -z "${gone[$row]:-}" ]; then
+      for text in "$value" "$change"; do [ "$text" != old ] || kept=$((kept + 1)); done
+      if [ "$value" != old ] && [ "$value" != "${want_value[$row]:-}" ]; then
+        fail "release $release: row $row shows \"$value\", not the planted \"${want_value[$row]:-}\""
+      elif [ "$row" -le 17 ] && [ "$change" != old ] && [ "$change" != "${want_change[$row]:-}" ]; then
+        fail "release $release: row $row's change is \"$change\", not the planted \"${want_change[$row]:-}\""
+      elif [ "$release" -eq 1 ] && [ $kept -ne 0 ]; then
+        fail "release 1: row $row kept \"$value\" / \"$change\", not the planted \"${want_value[$row]:-}\" / \"${want_change[$row]:-}\""
+      elif [ $kept -eq 0 ]; then
+        shown=$((shown + 1))
+      else
+        closed=$((closed + 1))
+      fi
+    elif [ "$value" != old ] || { [ "$row" -le 17 ] && [ "$change" != old ]; }; then
+      fail "release $release: row $row's number is gone, yet it shows \"$value\" / \"$change\""
+    else
+      closed=$((closed + 1))
     fi
   done
+done
+}
+shown=0 closed=0
+declare -A gone
+taps 1
+
+# 3. The later releases, one server each, with the files imported on release 1.
+summary=""
+for release in 2 3 4 5; do
+  "$source_dir/server/stop-background" "$scratch/quotes" >/dev/null 2>&1
+  port=$("$source_dir/server/run-in-background" --server "$quote_server" "$scratch/quotes" --minute $minute \
+    --modern-version $release) || { echo "FAIL: quote-server (release $release) did not start"; exit 1; }
+  step use_proxy "127.0.0.1:$port"
+  gone=()
+  for row in $(seq 1 45); do
+    code=$(code_of "$row")
+    planted=$("$quote_server" --planted "$row" ${code:+--code "$code"} --minute $minute --modern-version $release)
+    cap=${caps[$row]}
+    want_value[$row]=$(first_chars "$(echo "$planted" | json_text value)" "$cap")
+    change=$(first_chars "$(echo "$planted" | json_text change)" "$cap")
+    while [ "${change% }" != "$change" ]; do change=${change% }; done
+    want_change[$row]=$change
+    case $planted in *'"gone":true'*) gone[$row]=1 ;; esac
+  done
+  shown=0 closed=0
+  taps $release
+  summary="$summary; release $release: $shown rows show its numbers, $closed fail closed"
 done
 
 if [ $failures -ne 0 ]; then
   echo "modern_mend_test.sh: $failures failed (files in $scratch)"
   exit 1
 fi
-echo "modern_mend_test.sh: passed (45 rows)"
+echo "modern_mend_test.sh: passed (45 rows on release 1$summary)"
