@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "model/catalogue.h"
 #include "retrieval/scanner.h"
@@ -41,33 +42,54 @@ TEST_F(ScanAllocationTest, EveryRowScansWithoutAllocating) {
   EXPECT_NE(FieldText(g.slots[0].value), u"");
 }
 
-// The text kind too, its anchors and number cut across chunk boundaries.
+// The text kind too, its anchors (in one part, and in parts with an indented number)
+// and number cut across chunk boundaries.
 TEST_F(ScanAllocationTest, TheTextKindScansWithoutAllocating) {
-  const std::string page = std::string(500, ' ') + "data-value=\"1\xC2\xA0" "234.5\" data-chg=\"\xE2\x88\x92" "0.8%\"";
-  g.sourceIndex[0] = 4;
-  g.SourceCatalogue[4].scanKind = TextAnchor;
-  auto set = [](TextAnchorRecipe& a, const char* text) {
-    a.length = static_cast<int32_t>(std::strlen(text));
-    std::memcpy(a.bytes, text, static_cast<size_t>(a.length));
-    a.occurrence = 1;
+  const struct {
+    const char* name;
+    std::string page;
+    std::vector<std::string> value, change;  // the anchors' parts
+  } kCases[] = {
+      {"one part", std::string(500, ' ') + "data-value=\"1\xC2\xA0" "234.5\" data-chg=\"\xE2\x88\x92" "0.8%\"",
+       {"data-value=\""}, {"data-chg=\""}},
+      {"parts", std::string(500, ' ') + "<i id=\"q\" data-value=\"\n" + std::string(70, ' ') + "1\xC2\xA0" "234.5\" x=\"y\" "
+       "data-chg=\"\xE2\x88\x92" "0.8%\"",
+       {"id=\"q\"", "data-value=\""}, {"id=\"q\"", "x=", "data-chg=", "\""}},
   };
-  set(g.TextRecipes[4].value, "data-value=\"");
-  set(g.TextRecipes[4].change, "data-chg=\"");
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    g.sourceIndex[0] = 4;
+    g.SourceCatalogue[4].scanKind = TextAnchor;
+    std::memcpy(g.slots[0].value, u"old", sizeof u"old");
+    std::memcpy(g.slots[0].change, u"old", sizeof u"old");
+    auto set = [](TextAnchorRecipe& a, const std::vector<std::string>& parts) {
+      a.length = 0;
+      a.partCount = static_cast<int32_t>(parts.size());
+      for (size_t k = 0; k < parts.size(); ++k) {
+        std::memcpy(a.bytes + a.length, parts[k].data(), parts[k].size());
+        a.length += static_cast<int32_t>(parts[k].size());
+        a.partEnd[k] = a.length;
+      }
+      a.occurrence = 1;
+    };
+    set(g.TextRecipes[4].value, c.value);
+    set(g.TextRecipes[4].change, c.change);
 
-  ASSERT_EQ(__sanitizer_install_malloc_and_free_hooks(CountMalloc, IgnoreFree), 1);
-  allocations = 0;
-  BeginPage(0);
-  for (size_t at = 0; at < page.size(); at += 7) {
-    const size_t n = std::min<size_t>(7, page.size() - at);
-    std::memcpy(g.PageBuffer, page.data() + at, n);
-    g.PageBuffer[n] = 0;
-    if (!ScanPage(0, g.PageBuffer, static_cast<uint32_t>(n))) break;
+    ASSERT_NE(__sanitizer_install_malloc_and_free_hooks(CountMalloc, IgnoreFree), 0);  // 0: not installed
+    allocations = 0;
+    BeginPage(0);
+    for (size_t at = 0; at < c.page.size(); at += 7) {
+      const size_t n = std::min<size_t>(7, c.page.size() - at);
+      std::memcpy(g.PageBuffer, c.page.data() + at, n);
+      g.PageBuffer[n] = 0;
+      if (!ScanPage(0, g.PageBuffer, static_cast<uint32_t>(n))) break;
+    }
+    EndPage(0);
+    EXPECT_EQ(allocations, 0);
+    __sanitizer_install_malloc_and_free_hooks(nullptr, nullptr);
+    EXPECT_EQ(FieldText(g.slots[0].value), u"1\u00A0" "234.5");
+    EXPECT_EQ(FieldText(g.slots[0].change), u"-0.8%");
   }
-  EndPage(0);
-  EXPECT_EQ(allocations, 0);
-  __sanitizer_install_malloc_and_free_hooks(nullptr, nullptr);
-  EXPECT_EQ(FieldText(g.slots[0].value), u"1\u00A0" "234.5");
-  EXPECT_EQ(FieldText(g.slots[0].change), u"-0.8%");
 }
 
 }  // namespace
