@@ -39,7 +39,29 @@ int wmain(int argc, wchar_t** argv) {
   std::printf("address=");
   PutUtf8(s.url, TextLength(s.url), [](unsigned char b) { return std::putchar(b) != EOF; });
   static const char* const kKinds[] = {"table", "trade", "text"};
-  std::printf(" kind=%s ordinals=%d,%d,%d,%d,%d cap=%d\n", kKinds[s.scanKind], s.anchorOrdinal, s.valueCellOrdinal,
-              s.valueTagEndOrdinal, s.changeCellOrdinal, s.changeTagEndOrdinal, s.digitCap);
+  if (s.scanKind != TextAnchor) {
+    std::printf(" kind=%s ordinals=%d,%d,%d,%d,%d cap=%d\n", kKinds[s.scanKind], s.anchorOrdinal, s.valueCellOrdinal,
+                s.valueTagEndOrdinal, s.changeCellOrdinal, s.changeTagEndOrdinal, s.digitCap);
+    return 0;
+  }
+  // The text kind: each anchor's occurrence and its parts, '|' between them.
+  const TextRecipe& t = g.TextRecipes[row];
+  auto parts = [](const TextAnchorRecipe& a) {
+    const int32_t count = a.partCount > 1 ? a.partCount : 1;
+    for (int32_t k = 0; k < count; ++k) {
+      const int32_t begin = k == 0 ? 0 : a.partEnd[k - 1], end = a.partCount > 1 ? a.partEnd[k] : a.length;
+      if (k) std::putchar('|');
+      std::fwrite(a.bytes + begin, 1, static_cast<size_t>(end - begin), stdout);
+    }
+  };
+  std::printf(" kind=text occurrences=%d", t.value.occurrence);
+  if (t.change.length > 0) std::printf(",%d", t.change.occurrence);
+  std::printf(" anchor=");
+  parts(t.value);
+  if (t.change.length > 0) {
+    std::printf(" change_anchor=");
+    parts(t.change);
+  }
+  std::printf(" cap=%d\n", s.digitCap);
   return 0;
 }

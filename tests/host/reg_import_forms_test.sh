@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Each form of a value line as Wine's reg import stores it, and what the plug-in makes of
 # it, beside what tickerlet-recipe makes of the same file: for each case a registry file
-# (8-bit or UTF-16LE) is imported into the settings key of a fresh prefix;
+# (8-bit or UTF-16LE) is imported into the settings key of a fresh prefix, anchors in
+# parts as hex(7) too;
 # override_probe.exe prints the stored type and bytes and the row in use after the
 # plug-in's settings load; tickerlet-recipe explain --overrides must show the same row,
 # or refuse the file (the forms whose stored value it cannot tell, or that reg import
@@ -49,6 +50,10 @@ cases=(
   'hex1_codepage   8bit  refused KEY|"SourceKind16"=hex(1):74,e9'
   'key_short       8bit  refused [HKCU\Software\Morvek\Tickerlet]|"SourceCap16"=dword:5'
   'key_typo        8bit  warns   [HKEY_CURRENT_USER\Software\Morvek\Tickerlt]|"SourceCap16"=dword:5'
+  'hex7_parts      utf16 same    KEY|"SourceKind16"="text"|"SourceOrdinals16"="1"|"SourceAnchor16"=hex(7):3c,00,74,00,64,00,00,00,3e,00,00,00,00,00'
+  'hex7_bytes      8bit  same    KEY|"SourceKind16"="text"|"SourceOrdinals16"="1"|"SourceAnchor16"=hex(7):3c,00,74,00,64,00,00,00,3e,00,00,00,00,00'
+  'hex7_one        utf16 same    KEY|"SourceKind16"="text"|"SourceOrdinals16"="1"|"SourceAnchor16"=hex(7):3c,00,74,00,64,00,3e,00,00,00,00,00'
+  'hex7_empty_part utf16 same    KEY|"SourceKind16"="text"|"SourceOrdinals16"="1"|"SourceAnchor16"=hex(7):3c,00,00,00,00,00,3e,00,00,00,00,00'
 )
 
 failures=0
@@ -84,8 +89,14 @@ for c in "${cases[@]}"; do
       fail "$name: the tool took a file whose stored values it cannot match (status $status)"
     continue
   fi
-  tool_row=$(jq -r '"address=\(.source.address) kind=\(.recipe.kind) ordinals=\(.recipe.ordinals | map(tostring) | join(",")) cap=\(.recipe.cap)"' \
-    "$scratch/$name.json" 2>/dev/null)
+  tool_row=$(jq -r 'def parts(p; one): (p // [one]) | join("|");
+    if .recipe.kind == "text" then
+      "address=\(.source.address) kind=text occurrences=\(.recipe.occurrences | map(tostring) | join(",")) anchor=\(parts(.recipe.anchor_parts; .recipe.anchor))" +
+      (if .recipe.change_anchor or .recipe.change_anchor_parts then " change_anchor=\(parts(.recipe.change_anchor_parts; .recipe.change_anchor))" else "" end) +
+      " cap=\(.recipe.cap)"
+    else
+      "address=\(.source.address) kind=\(.recipe.kind) ordinals=\(.recipe.ordinals | map(tostring) | join(",")) cap=\(.recipe.cap)"
+    end' "$scratch/$name.json" 2>/dev/null)
   [ "$tool_row" = "$plugin" ] || fail "$name: the tool's row 16 is \"$tool_row\", the plug-in's \"$plugin\" $(cat "$scratch/$name.err")"
   if [ "$expect" = warns ]; then
     grep -q "not the settings key" "$scratch/$name.err" || fail "$name: no warning of the key: $(cat "$scratch/$name.err")"
