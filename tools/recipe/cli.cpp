@@ -160,37 +160,58 @@ int Explain(const std::vector<std::string>& args, bool json) {
 // ---- mend ----------------------------------------------------------------------------
 
 // The pieces of an override as given on a command line: the text kind's occurrences in
-// place of the five ordinals.
+// place of the five ordinals. Numbers as typed, whatever their size: the plug-in's check
+// says which it takes.
 struct MendPieces {
   std::optional<std::string> address;
   std::optional<ScanKind> kind;
-  std::optional<std::array<int32_t, 5>> ordinals;
-  std::optional<std::vector<int32_t>> occurrences;
-  std::optional<uint32_t> cap;
+  std::optional<std::array<int64_t, 5>> ordinals;
+  std::optional<std::vector<int64_t>> occurrences;
+  std::optional<int64_t> cap;
   std::optional<std::vector<std::string>> anchor, changeAnchor;  // the parts, UTF-8
+  std::string ordinalsTyped, capTyped;                             // as on the command line
 
   bool Any() const { return address || kind || ordinals || occurrences || cap || anchor || changeAnchor; }
 };
+
+// A number as stored for the plug-in's check. One that its value cannot hold, or that
+// the check would read as no number (an ordinal of seven digits or more, a cap beyond a
+// REG_DWORD), is stored as a stand-in out of range as it is: 999999 (or -1 below), a cap
+// 0xFFFFFFFF. The check then says of it what it says of 100001 or of a cap of 10, with
+// the number as typed (StandIns); a stand-in is never written to a file, as the check
+// refuses it.
+int64_t StoredOrdinal(int64_t n) { return std::clamp<int64_t>(n, -1, 999999); }
+uint32_t StoredCap(int64_t n) { return n >= 0 && n <= 0xFFFFFFFFLL ? static_cast<uint32_t>(n) : 0xFFFFFFFFu; }
+
+std::string OrdinalText(const std::vector<int64_t>& numbers) {
+  std::string text;
+  for (size_t k = 0; k < numbers.size(); ++k) text += (k ? "," : "") + std::to_string(StoredOrdinal(numbers[k]));
+  return text;
+}
 
 // The values the registry stores for the pieces: texts as REG_SZ, the cap as REG_DWORD.
 MendValues ValuesOf(const MendPieces& p) {
   MendValues v;
   if (p.address) v[OverrideAddress] = TextValue(Utf16Of(*p.address));
   if (p.kind) v[OverrideKind] = TextValue(OverrideKindText(*p.kind));
-  if (p.ordinals) {
-    std::string text;
-    for (size_t k = 0; k < 5; ++k) text += (k ? "," : "") + std::to_string((*p.ordinals)[k]);
-    v[OverrideOrdinals] = TextValue(Utf16Of(text));
-  }
-  if (p.occurrences) {
-    std::string text;
-    for (size_t k = 0; k < p.occurrences->size(); ++k) text += (k ? "," : "") + std::to_string((*p.occurrences)[k]);
-    v[OverrideOrdinals] = TextValue(Utf16Of(text));
-  }
-  if (p.cap) v[OverrideCap] = NumberValue(*p.cap);
+  if (p.ordinals) v[OverrideOrdinals] = TextValue(Utf16Of(OrdinalText({p.ordinals->begin(), p.ordinals->end()})));
+  if (p.occurrences) v[OverrideOrdinals] = TextValue(Utf16Of(OrdinalText(*p.occurrences)));
+  if (p.cap) v[OverrideCap] = NumberValue(StoredCap(*p.cap));
   if (p.anchor) v[OverrideAnchor] = AnchorValue(*p.anchor);
   if (p.changeAnchor) v[OverrideChangeAnchor] = AnchorValue(*p.changeAnchor);
   return v;
+}
+
+// The pieces stored as a stand-in, shown in the check's message as typed.
+ShownPieces StandIns(const MendPieces& p) {
+  ShownPieces shown;
+  std::vector<int64_t> list;
+  if (p.ordinals) list.assign(p.ordinals->begin(), p.ordinals->end());
+  if (p.occurrences) list = *p.occurrences;
+  for (const int64_t n : list)
+    if (StoredOrdinal(n) != n) shown[OverrideOrdinals] = "\"" + p.ordinalsTyped + "\"";
+  if (p.cap && StoredCap(*p.cap) != *p.cap) shown[OverrideCap] = p.capTyped;
+  return shown;
 }
 
 // The pieces of a found recipe, with the address given.
@@ -200,7 +221,7 @@ MendPieces PiecesOf(const Recipe& r, const std::optional<std::string>& address) 
   pieces.kind = r.kind;
   if (r.kind == TextAnchor) {
     pieces.anchor = AnchorParts(r.text.value);
-    pieces.occurrences = std::vector<int32_t>{r.text.value.occurrence};
+    pieces.occurrences = std::vector<int64_t>{r.text.value.occurrence};
     if (r.text.change.length > 0) {
       pieces.changeAnchor = AnchorParts(r.text.change);
       pieces.occurrences->push_back(r.text.change.occurrence);
@@ -220,10 +241,10 @@ std::string ShellQuoted(const std::string& text) {
 }
 
 // The plug-in's own check of the values as stored: exits 7 when it would not take them.
-void CheckMend(int row, const MendValues& values) {
+void CheckMend(int row, const MendValues& values, const ShownPieces& shownAs = {}) {
   StoredValue stored[kOverridePieceCount];
   StoredPieces(values, stored);
-  const RowInUse r = CheckRow(row, stored);
+  const RowInUse r = CheckRow(row, stored, shownAs);
   if (r.Rejected()) Fail(kExitRejected, "the plug-in would not take this override: " + r.problem);
 }
 
@@ -280,8 +301,10 @@ int Mend(const std::vector<std::string>& args, bool json) {
       if (!parts) parts.emplace();
       parts->push_back(AnchorPiece(n, o.Value()));
     } else if (n == "--cap") {
-      // Any number a REG_DWORD holds; the plug-in's check says which it takes.
-      pieces.cap = static_cast<uint32_t>(ParseInRange(n, o.Value(), 0, 0xFFFFFFFFLL));
+      // Any whole number; the plug-in's check says which it takes.
+      pieces.capTyped = o.Value();
+      pieces.cap = WholeNumber(pieces.capTyped);
+      if (!pieces.cap) Fail(kExitUsage, "--cap takes a whole number, not \"" + pieces.capTyped + "\"");
     } else if (n == "--remove") {
       o.NoValue();
       remove = true;
@@ -299,12 +322,13 @@ int Mend(const std::vector<std::string>& args, bool json) {
   if (text && !remove && !pieces.anchor) Fail(kExitUsage, "--kind text needs --anchor TEXT: the text right before the value");
   if (text && !remove && !ordinals)
     Fail(kExitUsage, "--kind text needs --ordinals V (V,C with --change-anchor): which occurrence of each anchor leads to its number");
-  if (ordinals && text) pieces.occurrences = ParseOccurrences(*ordinals, pieces.changeAnchor.has_value());
-  else if (ordinals) pieces.ordinals = ParseOrdinals(*ordinals);
+  if (ordinals && text) pieces.occurrences = ParseOccurrenceList(*ordinals, pieces.changeAnchor.has_value());
+  else if (ordinals) pieces.ordinals = ParseOrdinalList(*ordinals);
+  if (ordinals) pieces.ordinalsTyped = *ordinals;
   if (!remove && !pieces.Any())
     Fail(kExitUsage, "give at least one of --address, --kind, --ordinals and --cap (with --kind text: --anchor), or --remove");
   const MendValues values = ValuesOf(pieces);
-  if (!remove) CheckMend(*row, values);
+  if (!remove) CheckMend(*row, values, StandIns(pieces));
   const std::string file = remove ? RemoveFile(*row) : MendFile(*row, values);
   if (json) {
     JsonWriter j;

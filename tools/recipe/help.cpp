@@ -126,9 +126,10 @@ came from (its PAGE.source; "saved" in --json), and a page saved for another row
 --row's (at another address) is warned of on standard error.
 
 Exit status: 0 when a chunk's walk completes, 1 when none does, 2 bad usage, 3 bad row,
-4 bad ordinal list, 5 unreadable page file, or an --overrides file unreadable or
-malformed. An override the plug-in would not take is no error: it is reported and the
-row walked built in, as the plug-in would.
+4 bad ordinal list (also an ordinal beyond what a walk counts to, 2147483647), 5
+unreadable page file, or an --overrides file unreadable or malformed. An override the
+plug-in would not take is no error: it is reported and the row walked built in, as the
+plug-in would.
 )";
 
 constexpr const char* kFindHelp = R"(usage: tickerlet-recipe find --value TEXT [--change TEXT] [--kind table|trade|text]

@@ -46,7 +46,11 @@ TEST(CommandLineTest, ErrorsExitWithTheirStatusAndSayWhy) {
       {{"explain", "--ordinals", "1,2,3,4,5,6", page}, kExitBadOrdinals, "five whole numbers separated by commas"},
       {{"explain", "--ordinals", "1,2,,4,5", page}, kExitBadOrdinals, "five whole numbers"},
       {{"explain", "--ordinals", "1,2,x,4,5", page}, kExitBadOrdinals, "five whole numbers"},
-      {{"explain", "--ordinals", "1,2,3,4,99999999999", page}, kExitBadOrdinals, "five whole numbers"},
+      // A walk counts in 32 bits; the plug-in takes far less from an override.
+      {{"explain", "--ordinals", "1,2,3,4,99999999999", page}, kExitBadOrdinals,
+       "--ordinals \"1,2,3,4,99999999999\": 99999999999 is outside what a walk counts to (-2147483648 to 2147483647"},
+      {{"explain", "--kind", "text", "--anchor", "<td>", "--ordinals", "99999999999", page}, kExitBadOrdinals,
+       "99999999999 is outside what a walk counts to"},
       {{"explain", "--row", "4", missing}, kExitUnreadable, "cannot read"},
       {{"find", "--value", "1.5", missing}, kExitUnreadable, "cannot read"},
       {{"find", page}, kExitUsage, "needs --value"},
@@ -91,6 +95,54 @@ TEST(CommandLineTest, ErrorsExitWithTheirStatusAndSayWhy) {
       EXPECT_EQ(o.out, "");
       EXPECT_NE(o.err.find("--help"), std::string::npos) << o.err;
     }
+  }
+}
+
+// A number too long for any range is refused as any number outside the range is: the
+// same status and message, the number as typed.
+TEST(CommandLineTest, ANumberOfAnyLengthIsRefusedWithItsRangesMessage) {
+  const std::string page = TempFile("cli-range.html", "<table><td>1.5</td><td>+2</td>");
+  const struct {
+    std::vector<std::string> args;  // "{N}" stands for the number
+    std::string outside, huge;      // a number just outside the range, and one of any length
+  } kCases[] = {
+      {{"explain", "--row", "{N}", page}, "46", "99999999999999999999"},
+      {{"explain", "--row", "{N}", page}, "-1", "-99999999999999999999"},
+      {{"find", "--value", "1.5", "--mend", "{N}", page}, "46", "99999999999999999999"},
+      {{"find", "--value", "1.5", "--limit", "{N}", page}, "100001", "99999999999999999999"},
+      {{"explain", "--row", "4", "--cap", "{N}", page}, "10", "99999999999999999999"},
+      {{"explain", "--row", "2", "--column", "{N}", page}, "4", "99999999999999999999"},
+      {{"fetch", "--row", "4", "--timeout", "{N}"}, "3601", "99999999999999999999"},
+      {{"fetch", "--row", "4", "--proxy", "localhost:{N}"}, "65536", "99999999999999999999"},
+      // mend: the plug-in's own check names the value.
+      {{"mend", "--row", "16", "--cap", "{N}"}, "10", "99999999999999999999"},
+      {{"mend", "--row", "16", "--cap", "{N}"}, "-1", "-99999999999999999999"},
+      {{"mend", "--row", "2", "--cap", "{N}"}, "10", "99999999999999999999"},
+      {{"mend", "--row", "16", "--ordinals", "{N},2,2,12,1"}, "100001", "99999999999999999999"},
+      {{"mend", "--row", "16", "--ordinals", "29,2,2,{N},1"}, "100001", "1000000"},
+      {{"mend", "--row", "18", "--ordinals", "5,5,1,0,{N}"}, "100001", "4294967296"},
+      {{"mend", "--row", "16", "--ordinals", "{N},2,2,12,1"}, "-2", "-99999999999999999999"},
+      {{"mend", "--row", "16", "--kind", "text", "--anchor", "x", "--ordinals", "{N}"}, "100001", "99999999999999999999"},
+  };
+  for (const auto& c : kCases) {
+    auto run = [&](const std::string& number) {
+      std::vector<std::string> args;
+      for (const std::string& a : c.args) {
+        const size_t at = a.find("{N}");
+        args.push_back(at == std::string::npos ? a : a.substr(0, at) + number + a.substr(at + 3));
+      }
+      return Tool(args);
+    };
+    std::string line;
+    for (const std::string& a : c.args) line += a + " ";
+    SCOPED_TRACE(line + "with {N} = " + c.outside + " and " + c.huge);
+    const Outcome outside = run(c.outside), huge = run(c.huge);
+    EXPECT_NE(outside.status, kExitDone) << outside.err;
+    EXPECT_EQ(huge.status, outside.status) << huge.err;
+    std::string expected = outside.err;
+    for (size_t at = 0; (at = expected.find(c.outside, at)) != std::string::npos; at += c.huge.size())
+      expected.replace(at, c.outside.size(), c.huge);
+    EXPECT_EQ(huge.err, expected);
   }
 }
 
