@@ -205,7 +205,8 @@ When no recipe cuts the texts, find names what is nearest in the page to each (w
 --mend on standard error; "nearest" and "absent" in --json): at most 3 places, each with
 its offset, line and column, an excerpt in ASCII (other bytes as \xNN), the bytes right
 after it (a space, a unit), the recipe kinds whose walk can reach it (text, table,
-trade), and how it differs: the same number, another sign ('-' or U+2212 for '+'),
+trade), and how it differs: the same number, a change without the '%' typed right after
+its last digit (or with one where none was typed), another sign ('-' or U+2212 for '+'),
 another grouping ("1,234.5", "1234.5", "1 234,5"), a longer number that the typed text
 starts (as a cap cuts it), a shorter one, or the typed digits inside another number;
 or that neither the text nor its digits are in the page. The exit status stays 1.
