@@ -574,7 +574,10 @@ int Find(const std::vector<std::string>& args, bool json) {
     // The texts must be cut by some kind the search may use.
     const std::optional<std::string> counting = ImpossibleQuery(q), text = ImpossibleTextQuery(q);
     const std::optional<std::string>& why = q.kind == TextAnchor ? text : q.kind ? counting : counting && text ? counting : std::nullopt;
-    if (why) Fail(kExitUsage, "no walk can cut these texts: " + *why);
+    if (why) {
+      const std::optional<std::string> advice = TypingAdvice(q);
+      Fail(kExitUsage, advice ? *advice : "no walk can cut these texts: " + *why);
+    }
   }
   if (address && !mend) Fail(kExitUsage, "--address goes with --mend N: the address the file stores for row N");
   if (mend && RowSeeksChange(*mend) && !q.change)

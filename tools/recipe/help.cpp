@@ -220,8 +220,10 @@ stores an address only with --address. Without PAGE.source the page is taken as 
 
 Exit status: 0 when a recipe was found (with --mend: the file was printed), 1 when none
 cuts the texts (with --mend: no file), 2 bad usage (also a text no walk can cut: it must
-start with a digit or '.', hold no '<', and so on; and --mend on a page saved for another
-row or code, without --force), 3 bad row (--mend), 5 unreadable page file,
+start with a digit or '.', hold no '<', and so on; a number typed with a currency sign,
+or with more characters than the slot keeps, is answered with what to type instead:
+"--value 288.63", its first 9 characters; and --mend on a page saved for another row or
+code, without --force), 3 bad row (--mend), 5 unreadable page file,
 7 (--mend) the plug-in would not take the override.
 )";
 

@@ -146,6 +146,66 @@ TEST(CommandLineTest, ANumberOfAnyLengthIsRefusedWithItsRangesMessage) {
   }
 }
 
+// find with a number typed as the page shows it but as no slot holds it: a currency sign,
+// more characters than any cap keeps, a '%' the page's change lacks. It says what to type,
+// and what it says to type finds a recipe.
+TEST(CommandLineTest, FindSaysHowToTypeANumberAsTheSlotHoldsIt) {
+  const std::string nbsp = "\xC2\xA0", euro = "\xE2\x82\xAC";
+  const std::string page = TempFile("cli-typed.html", "<table><td>$16,937,123.00</td><td>-1.48</td><td>" + euro + "1" + nbsp +
+                                                          "234" + nbsp + "567,89</td><td>+0,5</td></table>\n"
+                                                          "<span class=\"price\">$288.63</span> <span class=\"chg\">-$1.48</span>\n");
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string says;                   // on standard error, or for status 1 on standard output
+    std::vector<std::string> typedSo;   // the options that say follows, which find a recipe
+  } kCases[] = {
+      {{"--value", "$288.63"}, kExitUsage,
+       "find: --value \"$288.63\": no walk cuts a currency sign: type the number without it, --value \"288.63\"\n",
+       {"--value", "288.63"}},
+      {{"--value", "16,937,123.00", "--change", "-1.48"}, kExitUsage,
+       "find: --value \"16,937,123.00\": the slot keeps at most 9 characters of a number, and this one has 13: type its "
+       "first 9, --value \"16,937,12\"\n",
+       {"--value", "16,937,12", "--change", "-1.48"}},
+      {{"--value", "$16,937,123.00", "--change", "-1.48"}, kExitUsage,
+       "--value \"$16,937,123.00\": no walk cuts a currency sign, and the slot keeps at most 9 characters of a number: "
+       "type it without the sign and only its first 9, --value \"16,937,12\"\n",
+       {"--value", "16,937,12", "--change", "-1.48"}},
+      // A sign before the currency sign stays.
+      {{"--kind", "text", "--value", "288.63", "--change", "-$1.48"}, kExitUsage,
+       "--change \"-$1.48\": no walk cuts a currency sign: type the number without it, --change \"-1.48\"\n",
+       {"--kind", "text", "--value", "288.63", "--change", "-1.48"}},
+      // The table and trade kinds keep bytes: U+00A0 is two.
+      {{"--kind", "table", "--value", euro + "1" + nbsp + "234" + nbsp + "567,89", "--change", "+0,5"}, kExitUsage,
+       "no walk cuts a currency sign, and the slot keeps at most 9 bytes of a number: type it without the sign and only "
+       "its first 9, --value \"1" + nbsp + "234" + nbsp + "5\"\n",
+       {"--kind", "table", "--value", "1" + nbsp + "234" + nbsp + "5", "--change", "+0,5"}},
+      // Nothing to type instead: the reason stands.
+      {{"--value", "n/a"}, kExitUsage, "find: no walk can cut these texts: a cut value starts with a digit or '.'\n", {}},
+      {{"--value", "288.63", "--change", "-1.48%"}, kExitNegative,
+       "nearest to the change \"-1.48%\":\n  at 34 (line 1, col 35): the page's change has no % after it: type the change "
+       "without it; text or table recipes reach it\n",
+       {"--value", "288.63", "--change", "-1.48"}},
+  };
+  for (const auto& c : kCases) {
+    std::vector<std::string> args{"find"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back(page);
+    std::string line;
+    for (const std::string& a : args) line += a + " ";
+    SCOPED_TRACE(line);
+    const Outcome o = Tool(args);
+    EXPECT_EQ(o.status, c.status) << o.err;
+    EXPECT_NE((c.status == kExitNegative ? o.out : o.err).find(c.says), std::string::npos) << o.out << o.err;
+    if (c.typedSo.empty()) continue;
+    std::vector<std::string> again{"find"};
+    again.insert(again.end(), c.typedSo.begin(), c.typedSo.end());
+    again.push_back(page);
+    const Outcome found = Tool(again);
+    EXPECT_EQ(found.status, kExitDone) << found.out << found.err;
+  }
+}
+
 TEST(CommandLineTest, ErrorsWithJsonAlsoPutOneDocumentOnStandardOutput) {
   const Outcome o = Tool({"explain", "--json", "--row", "46", "page.html"});
   EXPECT_EQ(o.status, kExitBadRow);

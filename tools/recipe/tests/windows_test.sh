@@ -79,6 +79,7 @@ done
 messages=(
   "7|mend --row 16 --cap 99999999999999999999"
   "4|explain --ordinals 1,1,1,1,99999999999 -"
+  '2|find --value $16,937,123.00 -'
 )
 for m in "${messages[@]}"; do
   expect=${m%%|*} args=${m#*|}
