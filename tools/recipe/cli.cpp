@@ -791,6 +791,9 @@ int Fetch(const std::vector<std::string>& args, bool json) {
     else if (!ro.Take(o) && !d.Take(o) && !ov.Take(o)) Fail(kExitUsage, "fetch has no option " + o.name());
   }
   if (!ro.row) Fail(kExitUsage, "fetch needs --row N (1 to 45)");
+  // A stock row without --code fetches the page check fetches for it.
+  const bool defaultCode = !ro.code && !address && RowClassOf(*ro.row) == RowClass::Stock;
+  if (defaultCode) ro.code = DefaultCode(*ro.row);
   ro.Validate();
   bool stdinTaken = false;
   for (const std::string& f : ov.files) TakeStandardInput(f, stdinTaken);
@@ -827,7 +830,8 @@ int Fetch(const std::vector<std::string>& args, bool json) {
     j.EndObject();
     Out(j.str() + "\n");
   } else {
-    Out(RowName(*ro.row) + OverrideMark(inUse) + ", address " + *address + "\n" + RequestText(f, d.fetch) +
+    const std::string code = defaultCode ? " (code " + *ro.code + ", as check fetches it; --code C for another)" : "";
+    Out(RowName(*ro.row) + OverrideMark(inUse) + code + ", address " + *address + "\n" + RequestText(f, d.fetch) +
         (f.ok ? ExplanationText(page, e) : ""));
   }
   if (!f.ok) {
@@ -872,7 +876,7 @@ int Check(const std::vector<std::string>& args, bool json) {
   Options o(args, 1);
   DownloadOptions d;
   OverrideOptions ov;
-  std::string codes[4] = {"", "7203", "MSFT", "SIE"};
+  std::string codes[4] = {"", DefaultCode(1), DefaultCode(2), DefaultCode(3)};
   while (o.Next()) {
     const std::string& n = o.name();
     if (n.empty()) Fail(kExitUsage, "check takes no PAGE; \"" + o.positional() + "\" is not an option");

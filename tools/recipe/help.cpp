@@ -244,7 +244,8 @@ shown), and a body that ends before its announced length is walked as far as it 
 
 Options:
   --row N             catalogue row 1-45 (required)
-  --code C            stock rows 1-3: the stock code (default: none)
+  --code C            stock rows 1-3: the stock code (default: check's, 7203, MSFT or
+                      SIE, said on the first line)
   --address URL       fetch this address instead of the row's, still with the row's recipe
   --overrides FILE    registry files of source overrides, as for explain: the row's
                       address and recipe are those the plug-in holds after importing them
@@ -260,7 +261,7 @@ Options:
                       connection itself may take 60 s
   --save FILE         also write the body as it came to FILE, for find and explain,
                       and beside it FILE.source, where it came from: "key: value"
-                      lines "row: N", "code: C" (rows 1-3, with --code), "address: URL"
+                      lines "row: N", "code: C" (rows 1-3), "address: URL"
                       (fetched), "final-address: URL" (after redirects), "address-from:"
                       row, overrides or --address; both replaced at every save
   --kind, --ordinals, --cap, --column, --change, --no-change   override the row's recipe,

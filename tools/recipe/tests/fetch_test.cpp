@@ -555,6 +555,9 @@ TEST_F(TlsTest, FetchSaveWritesWhereThePageCameFromBesideIt) {
       {"a stock row with its code", {"--row", "2", "--code", "AAPL", "--proxy", proxy},
        header + "row: 2\ncode: AAPL\naddress: " + RowAddress(2, "AAPL").value() + "\nfinal-address: " +
            RowAddress(2, "AAPL").value() + "\naddress-from: row\n"},
+      {"a stock row without --code: check's code", {"--row", "2", "--proxy", proxy},
+       header + "row: 2\ncode: MSFT\naddress: " + RowAddress(2, "MSFT").value() + "\nfinal-address: " +
+           RowAddress(2, "MSFT").value() + "\naddress-from: row\n"},
       {"an overridden address, redirected", {"--row", "17", "--overrides", OverridesFile("moved.reg", "\"SourceAddress17\"=\"" + redirected + "\"\r\n"), "--cacert", ca_},
        header + "row: 17\naddress: " + redirected + "\nfinal-address: " + Address(good_) + "\naddress-from: overrides\n"},
       {"--address", {"--row", "13", "--address", Address(good_), "--cacert", ca_},

@@ -44,6 +44,7 @@ cases=(
   "0||check --proxy $Q"
   "0||check --json --proxy $T --code-us AAPL"
   "0||fetch --row 2 --code MSFT --proxy $T"
+  "0||fetch --row 2 --proxy $T"
   "0||fetch --row 44 --json --proxy $Q"
   "0||fetch --row 17 --address https://$TLS/index.htm"
   "0||fetch --row 4 --json --address https://$TLS/investor/market/leading.asp? --proxy $T"
