@@ -841,34 +841,10 @@ int Fetch(const std::vector<std::string>& args, bool json) {
   return e.Whole() ? kExitDone : kExitNegative;
 }
 
-// Whether a cut text has a number's shape: digits with the separators . , ' and spaces
-// (0xA0 too), a sign in front and a % behind at most. The change "-" (an empty change
-// cell) counts. A recipe that completes on a page whose structure changed mostly cuts
-// some other text; one that cuts another number is not seen here.
-bool NumberShaped(std::string_view text, bool change) {
-  if (change && text == "-") return true;
-  bool digit = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= '0' && c <= '9') digit = true;
-    else if (c == '+' || c == '-') { if (i != 0) return false; }
-    else if (c == '%') { if (i + 1 != text.size()) return false; }
-    else if (c != '.' && c != ',' && c != '\'' && c != ' ' && c != 0xA0) return false;
-  }
-  return digit;
-}
-
-// The first text of a completed walk that has no number's shape, if any.
-std::optional<std::string> NotANumber(const Explanation& e, const Recipe& recipe) {
-  if (e.value && !NumberShaped(*e.value, false)) return e.value;
-  if (recipe.seeksChange && e.change && !NumberShaped(*e.change, true)) return e.change;
-  return std::nullopt;
-}
-
 // For a walk that renewed one number of two: which, as the plug-in keeps it.
 std::string RenewedNote(const Explanation& e) {
-  if (e.valueRenewed && !e.Whole()) return "; the value " + Quote(*e.value) + " is renewed, the change is not (drawn gray as stale)";
-  if (e.changeRenewed && !e.Whole()) return "; the change " + Quote(*e.change) + " is renewed, the value is not (drawn gray as stale)";
+  if (e.valueRenewed && !e.Renewed()) return "; the value " + Quote(*e.value) + " is renewed, the change is not (drawn gray as stale)";
+  if (e.changeRenewed && !e.Renewed()) return "; the change " + Quote(*e.change) + " is renewed, the value is not (drawn gray as stale)";
   return "";
 }
 
@@ -932,10 +908,9 @@ int Check(const std::vector<std::string>& args, bool json) {
       SlotTextJson(j, recipe, e.change);
       // A built-in row takes any cut: one that has no number's shape is a recipe that no
       // longer fits. An override row's cuts that are no numbers are refused (below).
-      const std::optional<std::string> junk = e.complete && !e.numbersOnly ? NotANumber(e, recipe) : std::nullopt;
-      if (junk) {
+      if (e.notANumber) {
         ++broken;
-        const std::string reason = "cuts " + Quote(*junk) + ", which is no number";
+        const std::string reason = "cuts " + Quote(*e.notANumber) + ", which is no number";
         line += "  broken  " + reason;
         j.Key("state").String("broken").Key("stopped").BeginObject().Key("stop").String("not_a_number");
         j.Key("reason").String(reason).EndObject();

@@ -53,11 +53,12 @@ the byte 0xE9), so that each code point is one byte of the page. Anchors, and th
 and changes the text kind cuts, are UTF-8 strings: the characters as the slot holds them.
 
 Exit status:
-  0  explain, fetch: the recipe completes; find: a recipe was found; check: every row is
-     whole; mend: the file was printed
+  0  explain, fetch: the row is whole (every number it seeks renewed, each a number);
+     find: a recipe was found; check: every row is whole; mend: the file was printed
   1  explain, fetch: the recipe leaves the slot stale (a number not cut, or an override's
-     cut that is no number); find: no recipe cuts the texts; check: some row is broken
-     (and every download worked)
+     cut that is no number) or cuts a text with no number's shape (a built-in row: the
+     recipe no longer fits its page), as check calls a row broken; find: no recipe cuts
+     the texts; check: some row is broken (and every download worked)
   2  bad usage: unknown command or option, a missing or bad value
   3  bad row: not a whole number from 1 to 45 (row 0, "No Display", fetches nothing)
   4  bad ordinal list: not five whole numbers separated by commas
@@ -96,7 +97,9 @@ A row with an override (and a recipe given as options) takes only numbers: a cut
 no number (an optional sign, digits with . , ' or space between them, a % on a change;
 whitespace around it is dropped) is shown as refused, and the slot keeps its text. The
 result says what the refresh makes of the slot: both numbers renewed, one of them (the
-slot is drawn gray as stale), or neither.
+slot is drawn gray as stale), or neither. A built-in row takes any cut, but one with no
+number's shape (digits, the separators . , ' and spaces, a sign in front, a % behind) is
+a recipe that no longer fits its page: the result says so, and the row is not whole.
 
 Options:
   --row N             catalogue row 1-45: its kind, ordinals, cap and class
@@ -125,11 +128,11 @@ needed; the kind defaults to table. A page saved by fetch --save is shown with w
 came from (its PAGE.source; "saved" in --json), and a page saved for another row than
 --row's (at another address) is warned of on standard error.
 
-Exit status: 0 when a chunk's walk completes, 1 when none does, 2 bad usage, 3 bad row,
-4 bad ordinal list (also an ordinal beyond what a walk counts to, 2147483647), 5
-unreadable page file, or an --overrides file unreadable or malformed. An override the
-plug-in would not take is no error: it is reported and the row walked built in, as the
-plug-in would.
+Exit status: 0 when the row is whole as check judges it (every number sought renewed,
+each a number), 1 when not, 2 bad usage, 3 bad row, 4 bad ordinal list (also an ordinal
+beyond what a walk counts to, 2147483647), 5 unreadable page file, or an --overrides
+file unreadable or malformed. An override the plug-in would not take is no error: it is
+reported and the row walked built in, as the plug-in would.
 )";
 
 constexpr const char* kFindHelp = R"(usage: tickerlet-recipe find --value TEXT [--change TEXT] [--kind table|trade|text]
@@ -268,10 +271,10 @@ Options:
                       as for explain
   --json              one JSON document on standard output
 
-Exit status: 0 when a chunk's walk completes, 1 when none does, 2 bad usage (also a code
-whose address does not fit the plug-in's buffer), 3 bad row, 4 bad ordinal list, 5 an
---overrides or --cacert file unreadable, or an --overrides file malformed, or the --save
-file cannot be written, 6 the
+Exit status: 0 when the row is whole as check judges it (every number sought renewed,
+each a number), 1 when not, 2 bad usage (also a code whose address does not fit the
+plug-in's buffer), 3 bad row, 4 bad ordinal list, 5 an --overrides or --cacert file
+unreadable, or an --overrides file malformed, or the --save file cannot be written, 6 the
 download failed (no connection, time-out, a TLS or certificate failure, more than 5
 redirects, a page over 64 MiB).
 )";
