@@ -160,37 +160,58 @@ int Explain(const std::vector<std::string>& args, bool json) {
 // ---- mend ----------------------------------------------------------------------------
 
 // The pieces of an override as given on a command line: the text kind's occurrences in
-// place of the five ordinals.
+// place of the five ordinals. Numbers as typed, whatever their size: the plug-in's check
+// says which it takes.
 struct MendPieces {
   std::optional<std::string> address;
   std::optional<ScanKind> kind;
-  std::optional<std::array<int32_t, 5>> ordinals;
-  std::optional<std::vector<int32_t>> occurrences;
-  std::optional<uint32_t> cap;
+  std::optional<std::array<int64_t, 5>> ordinals;
+  std::optional<std::vector<int64_t>> occurrences;
+  std::optional<int64_t> cap;
   std::optional<std::vector<std::string>> anchor, changeAnchor;  // the parts, UTF-8
+  std::string ordinalsTyped, capTyped;                             // as on the command line
 
   bool Any() const { return address || kind || ordinals || occurrences || cap || anchor || changeAnchor; }
 };
+
+// A number as stored for the plug-in's check. One that its value cannot hold, or that
+// the check would read as no number (an ordinal of seven digits or more, a cap beyond a
+// REG_DWORD), is stored as a stand-in out of range as it is: 999999 (or -1 below), a cap
+// 0xFFFFFFFF. The check then says of it what it says of 100001 or of a cap of 10, with
+// the number as typed (StandIns); a stand-in is never written to a file, as the check
+// refuses it.
+int64_t StoredOrdinal(int64_t n) { return std::clamp<int64_t>(n, -1, 999999); }
+uint32_t StoredCap(int64_t n) { return n >= 0 && n <= 0xFFFFFFFFLL ? static_cast<uint32_t>(n) : 0xFFFFFFFFu; }
+
+std::string OrdinalText(const std::vector<int64_t>& numbers) {
+  std::string text;
+  for (size_t k = 0; k < numbers.size(); ++k) text += (k ? "," : "") + std::to_string(StoredOrdinal(numbers[k]));
+  return text;
+}
 
 // The values the registry stores for the pieces: texts as REG_SZ, the cap as REG_DWORD.
 MendValues ValuesOf(const MendPieces& p) {
   MendValues v;
   if (p.address) v[OverrideAddress] = TextValue(Utf16Of(*p.address));
   if (p.kind) v[OverrideKind] = TextValue(OverrideKindText(*p.kind));
-  if (p.ordinals) {
-    std::string text;
-    for (size_t k = 0; k < 5; ++k) text += (k ? "," : "") + std::to_string((*p.ordinals)[k]);
-    v[OverrideOrdinals] = TextValue(Utf16Of(text));
-  }
-  if (p.occurrences) {
-    std::string text;
-    for (size_t k = 0; k < p.occurrences->size(); ++k) text += (k ? "," : "") + std::to_string((*p.occurrences)[k]);
-    v[OverrideOrdinals] = TextValue(Utf16Of(text));
-  }
-  if (p.cap) v[OverrideCap] = NumberValue(*p.cap);
+  if (p.ordinals) v[OverrideOrdinals] = TextValue(Utf16Of(OrdinalText({p.ordinals->begin(), p.ordinals->end()})));
+  if (p.occurrences) v[OverrideOrdinals] = TextValue(Utf16Of(OrdinalText(*p.occurrences)));
+  if (p.cap) v[OverrideCap] = NumberValue(StoredCap(*p.cap));
   if (p.anchor) v[OverrideAnchor] = AnchorValue(*p.anchor);
   if (p.changeAnchor) v[OverrideChangeAnchor] = AnchorValue(*p.changeAnchor);
   return v;
+}
+
+// The pieces stored as a stand-in, shown in the check's message as typed.
+ShownPieces StandIns(const MendPieces& p) {
+  ShownPieces shown;
+  std::vector<int64_t> list;
+  if (p.ordinals) list.assign(p.ordinals->begin(), p.ordinals->end());
+  if (p.occurrences) list = *p.occurrences;
+  for (const int64_t n : list)
+    if (StoredOrdinal(n) != n) shown[OverrideOrdinals] = "\"" + p.ordinalsTyped + "\"";
+  if (p.cap && StoredCap(*p.cap) != *p.cap) shown[OverrideCap] = p.capTyped;
+  return shown;
 }
 
 // The pieces of a found recipe, with the address given.
@@ -200,7 +221,7 @@ MendPieces PiecesOf(const Recipe& r, const std::optional<std::string>& address) 
   pieces.kind = r.kind;
   if (r.kind == TextAnchor) {
     pieces.anchor = AnchorParts(r.text.value);
-    pieces.occurrences = std::vector<int32_t>{r.text.value.occurrence};
+    pieces.occurrences = std::vector<int64_t>{r.text.value.occurrence};
     if (r.text.change.length > 0) {
       pieces.changeAnchor = AnchorParts(r.text.change);
       pieces.occurrences->push_back(r.text.change.occurrence);
@@ -220,10 +241,10 @@ std::string ShellQuoted(const std::string& text) {
 }
 
 // The plug-in's own check of the values as stored: exits 7 when it would not take them.
-void CheckMend(int row, const MendValues& values) {
+void CheckMend(int row, const MendValues& values, const ShownPieces& shownAs = {}) {
   StoredValue stored[kOverridePieceCount];
   StoredPieces(values, stored);
-  const RowInUse r = CheckRow(row, stored);
+  const RowInUse r = CheckRow(row, stored, shownAs);
   if (r.Rejected()) Fail(kExitRejected, "the plug-in would not take this override: " + r.problem);
 }
 
@@ -280,8 +301,10 @@ int Mend(const std::vector<std::string>& args, bool json) {
       if (!parts) parts.emplace();
       parts->push_back(AnchorPiece(n, o.Value()));
     } else if (n == "--cap") {
-      // Any number a REG_DWORD holds; the plug-in's check says which it takes.
-      pieces.cap = static_cast<uint32_t>(ParseInRange(n, o.Value(), 0, 0xFFFFFFFFLL));
+      // Any whole number; the plug-in's check says which it takes.
+      pieces.capTyped = o.Value();
+      pieces.cap = WholeNumber(pieces.capTyped);
+      if (!pieces.cap) Fail(kExitUsage, "--cap takes a whole number, not \"" + pieces.capTyped + "\"");
     } else if (n == "--remove") {
       o.NoValue();
       remove = true;
@@ -299,12 +322,13 @@ int Mend(const std::vector<std::string>& args, bool json) {
   if (text && !remove && !pieces.anchor) Fail(kExitUsage, "--kind text needs --anchor TEXT: the text right before the value");
   if (text && !remove && !ordinals)
     Fail(kExitUsage, "--kind text needs --ordinals V (V,C with --change-anchor): which occurrence of each anchor leads to its number");
-  if (ordinals && text) pieces.occurrences = ParseOccurrences(*ordinals, pieces.changeAnchor.has_value());
-  else if (ordinals) pieces.ordinals = ParseOrdinals(*ordinals);
+  if (ordinals && text) pieces.occurrences = ParseOccurrenceList(*ordinals, pieces.changeAnchor.has_value());
+  else if (ordinals) pieces.ordinals = ParseOrdinalList(*ordinals);
+  if (ordinals) pieces.ordinalsTyped = *ordinals;
   if (!remove && !pieces.Any())
     Fail(kExitUsage, "give at least one of --address, --kind, --ordinals and --cap (with --kind text: --anchor), or --remove");
   const MendValues values = ValuesOf(pieces);
-  if (!remove) CheckMend(*row, values);
+  if (!remove) CheckMend(*row, values, StandIns(pieces));
   const std::string file = remove ? RemoveFile(*row) : MendFile(*row, values);
   if (json) {
     JsonWriter j;
@@ -550,7 +574,10 @@ int Find(const std::vector<std::string>& args, bool json) {
     // The texts must be cut by some kind the search may use.
     const std::optional<std::string> counting = ImpossibleQuery(q), text = ImpossibleTextQuery(q);
     const std::optional<std::string>& why = q.kind == TextAnchor ? text : q.kind ? counting : counting && text ? counting : std::nullopt;
-    if (why) Fail(kExitUsage, "no walk can cut these texts: " + *why);
+    if (why) {
+      const std::optional<std::string> advice = TypingAdvice(q);
+      Fail(kExitUsage, advice ? *advice : "no walk can cut these texts: " + *why);
+    }
   }
   if (address && !mend) Fail(kExitUsage, "--address goes with --mend N: the address the file stores for row N");
   if (mend && RowSeeksChange(*mend) && !q.change)
@@ -764,6 +791,9 @@ int Fetch(const std::vector<std::string>& args, bool json) {
     else if (!ro.Take(o) && !d.Take(o) && !ov.Take(o)) Fail(kExitUsage, "fetch has no option " + o.name());
   }
   if (!ro.row) Fail(kExitUsage, "fetch needs --row N (1 to 45)");
+  // A stock row without --code fetches the page check fetches for it.
+  const bool defaultCode = !ro.code && !address && RowClassOf(*ro.row) == RowClass::Stock;
+  if (defaultCode) ro.code = DefaultCode(*ro.row);
   ro.Validate();
   bool stdinTaken = false;
   for (const std::string& f : ov.files) TakeStandardInput(f, stdinTaken);
@@ -800,7 +830,8 @@ int Fetch(const std::vector<std::string>& args, bool json) {
     j.EndObject();
     Out(j.str() + "\n");
   } else {
-    Out(RowName(*ro.row) + OverrideMark(inUse) + ", address " + *address + "\n" + RequestText(f, d.fetch) +
+    const std::string code = defaultCode ? " (code " + *ro.code + ", as check fetches it; --code C for another)" : "";
+    Out(RowName(*ro.row) + OverrideMark(inUse) + code + ", address " + *address + "\n" + RequestText(f, d.fetch) +
         (f.ok ? ExplanationText(page, e) : ""));
   }
   if (!f.ok) {
@@ -810,34 +841,10 @@ int Fetch(const std::vector<std::string>& args, bool json) {
   return e.Whole() ? kExitDone : kExitNegative;
 }
 
-// Whether a cut text has a number's shape: digits with the separators . , ' and spaces
-// (0xA0 too), a sign in front and a % behind at most. The change "-" (an empty change
-// cell) counts. A recipe that completes on a page whose structure changed mostly cuts
-// some other text; one that cuts another number is not seen here.
-bool NumberShaped(std::string_view text, bool change) {
-  if (change && text == "-") return true;
-  bool digit = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= '0' && c <= '9') digit = true;
-    else if (c == '+' || c == '-') { if (i != 0) return false; }
-    else if (c == '%') { if (i + 1 != text.size()) return false; }
-    else if (c != '.' && c != ',' && c != '\'' && c != ' ' && c != 0xA0) return false;
-  }
-  return digit;
-}
-
-// The first text of a completed walk that has no number's shape, if any.
-std::optional<std::string> NotANumber(const Explanation& e, const Recipe& recipe) {
-  if (e.value && !NumberShaped(*e.value, false)) return e.value;
-  if (recipe.seeksChange && e.change && !NumberShaped(*e.change, true)) return e.change;
-  return std::nullopt;
-}
-
 // For a walk that renewed one number of two: which, as the plug-in keeps it.
 std::string RenewedNote(const Explanation& e) {
-  if (e.valueRenewed && !e.Whole()) return "; the value " + Quote(*e.value) + " is renewed, the change is not (drawn gray as stale)";
-  if (e.changeRenewed && !e.Whole()) return "; the change " + Quote(*e.change) + " is renewed, the value is not (drawn gray as stale)";
+  if (e.valueRenewed && !e.Renewed()) return "; the value " + Quote(*e.value) + " is renewed, the change is not (drawn gray as stale)";
+  if (e.changeRenewed && !e.Renewed()) return "; the change " + Quote(*e.change) + " is renewed, the value is not (drawn gray as stale)";
   return "";
 }
 
@@ -845,7 +852,7 @@ int Check(const std::vector<std::string>& args, bool json) {
   Options o(args, 1);
   DownloadOptions d;
   OverrideOptions ov;
-  std::string codes[4] = {"", "7203", "MSFT", "SIE"};
+  std::string codes[4] = {"", DefaultCode(1), DefaultCode(2), DefaultCode(3)};
   while (o.Next()) {
     const std::string& n = o.name();
     if (n.empty()) Fail(kExitUsage, "check takes no PAGE; \"" + o.positional() + "\" is not an option");
@@ -901,10 +908,9 @@ int Check(const std::vector<std::string>& args, bool json) {
       SlotTextJson(j, recipe, e.change);
       // A built-in row takes any cut: one that has no number's shape is a recipe that no
       // longer fits. An override row's cuts that are no numbers are refused (below).
-      const std::optional<std::string> junk = e.complete && !e.numbersOnly ? NotANumber(e, recipe) : std::nullopt;
-      if (junk) {
+      if (e.notANumber) {
         ++broken;
-        const std::string reason = "cuts " + Quote(*junk) + ", which is no number";
+        const std::string reason = "cuts " + Quote(*e.notANumber) + ", which is no number";
         line += "  broken  " + reason;
         j.Key("state").String("broken").Key("stopped").BeginObject().Key("stop").String("not_a_number");
         j.Key("reason").String(reason).EndObject();

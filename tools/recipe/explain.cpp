@@ -191,11 +191,31 @@ std::string RefusedText(const Explanation& e) {
 // The end of the result line: what the refresh makes of the slot.
 std::string ResultText(const Explanation& e, const char* nothing) {
   if (e.Whole()) return "; the recipe completes\n";
+  if (e.notANumber)
+    return std::string("; the ") + (e.notANumberIsChange ? "change " : "value ") + Quoted(*e.notANumber) +
+           " is no number: the recipe no longer fits the page (the plug-in shows the text all the same)\n";
   if (e.valueRenewed)
     return "; the value is renewed, the change is not: the slot keeps its old change and is drawn gray as stale\n";
   if (e.changeRenewed)
     return "; the change is renewed, the value is not: the slot keeps its old value and is drawn gray as stale\n";
   return nothing;
+}
+
+// Whether a cut text has a number's shape: digits with the separators . , ' and spaces
+// (0xA0 too), a sign in front and a % behind at most. The change "-" (an empty change
+// cell) counts. A recipe that completes on a page whose structure changed mostly cuts
+// some other text; one that cuts another number is not seen here.
+bool NumberShaped(std::string_view text, bool change) {
+  if (change && text == "-") return true;
+  bool digit = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= '0' && c <= '9') digit = true;
+    else if (c == '+' || c == '-') { if (i != 0) return false; }
+    else if (c == '%') { if (i + 1 != text.size()) return false; }
+    else if (c != '.' && c != ',' && c != '\'' && c != ' ' && c != 0xA0) return false;
+  }
+  return digit;
 }
 
 std::string CutBytes(const PageText& page, const CutNumber& n) {
@@ -360,6 +380,14 @@ Explanation Explain(const PageText& page, const Recipe& recipe) {
   }
   e.valueRenewed = e.value.has_value();
   e.changeRenewed = e.change.has_value();
+  if (!e.numbersOnly) {
+    if (e.value && !NumberShaped(*e.value, false)) {
+      e.notANumber = e.value;
+    } else if (recipe.seeksChange && e.change && !NumberShaped(*e.change, true)) {
+      e.notANumber = e.change;
+      e.notANumberIsChange = true;
+    }
+  }
   return e;
 }
 
@@ -478,10 +506,12 @@ std::string TextExplanationText(const PageText& page, const Explanation& e) {
   return out;
 }
 
-// What the refresh makes of the slot: "whole" (every number sought renewed), each
-// number's renewal, and the cuts an override row refuses for not being numbers.
+// What the refresh makes of the slot: "whole" (every number sought renewed, each a
+// number), a built-in row's text with no number's shape, each number's renewal, and the
+// cuts an override row refuses for not being numbers.
 void RenewalJson(JsonWriter& json, const Explanation& e) {
-  json.Key("whole").Bool(e.Whole()).Key("numbers_only").Bool(e.numbersOnly);
+  json.Key("whole").Bool(e.Whole()).Key("numbers_only").Bool(e.numbersOnly).Key("not_a_number");
+  e.notANumber ? json.Bytes(*e.notANumber) : json.Null();
   json.Key("value_renewed").Bool(e.valueRenewed).Key("change_renewed");
   e.SeeksChange() ? json.Bool(e.changeRenewed) : json.Null();
   json.Key("value_refused");

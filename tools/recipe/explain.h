@@ -107,7 +107,14 @@ struct Explanation {
   std::optional<std::string> valueRefused, changeRefused;
   // What the refresh makes of the slot: every number sought renewed (not drawn stale).
   bool valueRenewed = false, changeRenewed = false;
-  bool Whole() const { return valueRenewed && (!SeeksChange() || changeRenewed); }
+  bool Renewed() const { return valueRenewed && (!SeeksChange() || changeRenewed); }
+  // A built-in row takes any cut: the first text it renews that has no number's shape
+  // (its recipe no longer fits the page, though the slot shows the text as fresh).
+  std::optional<std::string> notANumber;
+  bool notANumberIsChange = false;
+  // Whether the recipe fits the page: every number sought renewed, and each a number.
+  // explain, fetch and check judge a row by this alone.
+  bool Whole() const { return Renewed() && !notANumber; }
   bool SeeksChange() const { return recipe.seeksChange && (recipe.kind != TextAnchor || recipe.text.change.length > 0); }
   // The chunk whose walk got furthest (the last of equals): where a broken row stopped.
   size_t furthestChunk = 0;

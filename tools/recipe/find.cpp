@@ -610,6 +610,114 @@ std::optional<std::string> ImpossibleQuery(const FindQuery& q) {
   return std::nullopt;
 }
 
+namespace {
+
+// The length of a currency sign at the start of text, 0 for none: '$' (after at most
+// three capital letters: "US$", "R$"), U+00A2-U+00A5, or one of U+20A0-U+20CF.
+size_t CurrencyAt(std::string_view t) {
+  const auto byte = [&](size_t i) { return i < t.size() ? static_cast<unsigned char>(t[i]) : 0; };
+  size_t letters = 0;
+  while (letters < 3 && byte(letters) >= 'A' && byte(letters) <= 'Z') ++letters;
+  if (byte(letters) == '$') return letters + 1;
+  if (letters > 0) return 0;
+  if (byte(0) == 0xC2 && byte(1) >= 0xA2 && byte(1) <= 0xA5) return 2;
+  if (byte(0) == 0xE2 && ((byte(1) == 0x82 && byte(2) >= 0xA0 && byte(2) <= 0xBF) || (byte(1) == 0x83 && byte(2) >= 0x80 && byte(2) <= 0x8F)))
+    return 3;
+  return 0;
+}
+
+// The length of a space at the start (or, atEnd, at the end) of text: a space, U+00A0,
+// U+2009 or U+202F; 0 for none.
+size_t SpaceAt(std::string_view t, bool atEnd) {
+  for (const std::string_view space : {std::string_view(" "), std::string_view("\xC2\xA0"), std::string_view("\xE2\x80\x89"),
+                                       std::string_view("\xE2\x80\xAF")})
+    if (t.size() >= space.size() && t.substr(atEnd ? t.size() - space.size() : 0, space.size()) == space) return space.size();
+  return 0;
+}
+
+// The typed text without a currency sign before or after the number (and the spaces
+// beside it); a sign in front stays in front: "-$1.20" is "-1.20".
+std::string WithoutCurrency(std::string_view t, bool& had) {
+  std::string sign;
+  for (const std::string_view s : {std::string_view("+"), std::string_view("-"), std::string_view("\xE2\x88\x92")})
+    if (t.substr(0, s.size()) == s && CurrencyAt(t.substr(s.size()))) {
+      sign = s;
+      t.remove_prefix(s.size());
+      break;
+    }
+  if (const size_t n = CurrencyAt(t)) {
+    had = true;
+    t.remove_prefix(n);
+    while (const size_t k = SpaceAt(t, false)) t.remove_prefix(k);
+  }
+  for (size_t n = 1; n <= 3 && n <= t.size(); ++n)
+    if (CurrencyAt(t.substr(t.size() - n)) == n) {
+      had = true;
+      t.remove_suffix(n);
+      while (const size_t k = SpaceAt(t, true)) t.remove_suffix(k);
+      break;
+    }
+  return sign + std::string(t);
+}
+
+// The first n characters of UTF-8 text (bytes: the first n bytes, short of a character
+// they would split).
+std::string FirstCharacters(const std::string& text, size_t n, bool bytes) {
+  size_t end = 0, count = 0;
+  while (end < text.size() && count < n) {
+    size_t next = end + 1;
+    while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) ++next;
+    if (bytes && next > n) break;
+    count += bytes ? next - end : 1;
+    end = next;
+  }
+  return text.substr(0, end);
+}
+
+// How many characters of a typed number the slot holds: the text kind's characters (with
+// U+2212 as '-'), the table and trade kinds' bytes.
+size_t SlotLength(const std::string& typed, bool bytes) { return bytes ? typed.size() : NormalisedNumber(typed).size(); }
+
+}  // namespace
+
+std::optional<std::string> TypingAdvice(const FindQuery& q) {
+  const bool bytes = q.kind && *q.kind != TextAnchor;
+  const size_t cap = static_cast<size_t>(kMaxDigitCap);
+  FindQuery typed = q;
+  std::vector<std::string> advice;
+  for (const bool change : {false, true}) {
+    if (change && !q.change) break;
+    std::string& text = change ? *typed.change : typed.value;
+    const std::string option = change ? "--change" : "--value";
+    bool currency = false;
+    const std::string number = WithoutCurrency(text, currency);
+    const size_t length = SlotLength(number, bytes);
+    const bool tooLong = length > cap;
+    if (!currency && !tooLong) continue;
+    text = tooLong ? FirstCharacters(number, cap, bytes) : number;
+    const std::string unit = bytes && !std::all_of(number.begin(), number.end(), [](char c) { return (c & 0x80) == 0; })
+                                 ? "bytes" : "characters";
+    std::string line = option + " \"" + (change ? *q.change : q.value) + "\": ";
+    if (currency && tooLong)
+      line += "no walk cuts a currency sign, and the slot keeps at most " + std::to_string(cap) + " " + unit +
+              " of a number: type it without the sign and only its first " + std::to_string(cap);
+    else if (currency)
+      line += "no walk cuts a currency sign: type the number without it";
+    else
+      line += "the slot keeps at most " + std::to_string(cap) + " " + unit + " of a number, and this one has " +
+              std::to_string(length) + ": type its first " + std::to_string(cap);
+    advice.push_back(line + ", " + option + " \"" + text + "\"");
+  }
+  // Advice only where the texts typed so can be cut.
+  const bool cuttable = q.kind == TextAnchor ? !ImpossibleTextQuery(typed)
+                        : q.kind             ? !ImpossibleQuery(typed)
+                                             : !ImpossibleQuery(typed) || !ImpossibleTextQuery(typed);
+  if (advice.empty() || !cuttable) return std::nullopt;
+  std::string out;
+  for (const std::string& line : advice) out += (out.empty() ? "" : "; ") + line;
+  return out;
+}
+
 bool Simpler(const Recipe& a, const Recipe& b) {
   auto sum = [](const Recipe& r) {
     int64_t s = 0;

@@ -78,6 +78,12 @@ struct FindQuery {
 std::optional<std::string> ImpossibleQuery(const FindQuery& query);
 // Why no text recipe can cut them.
 std::optional<std::string> ImpossibleTextQuery(const FindQuery& query);
+// For texts that no walk can cut as typed: how to type them instead, when a page's number
+// typed as it shows it is the cause. A currency sign before or after the number ("$288.63":
+// "288.63"), or more characters than the slot keeps ("16,937,123.00": its first 9). Each
+// line names the option and the text to give; nothing when the texts typed so could not be
+// cut either.
+std::optional<std::string> TypingAdvice(const FindQuery& query);
 // A number typed as a page shows it, as the text kind's slot holds it: U+2212 as '-',
 // a space, U+00A0, U+2009 and U+202F as U+00A0.
 std::u16string NormalisedNumber(std::string_view typed);

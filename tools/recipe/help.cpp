@@ -53,11 +53,12 @@ the byte 0xE9), so that each code point is one byte of the page. Anchors, and th
 and changes the text kind cuts, are UTF-8 strings: the characters as the slot holds them.
 
 Exit status:
-  0  explain, fetch: the recipe completes; find: a recipe was found; check: every row is
-     whole; mend: the file was printed
+  0  explain, fetch: the row is whole (every number it seeks renewed, each a number);
+     find: a recipe was found; check: every row is whole; mend: the file was printed
   1  explain, fetch: the recipe leaves the slot stale (a number not cut, or an override's
-     cut that is no number); find: no recipe cuts the texts; check: some row is broken
-     (and every download worked)
+     cut that is no number) or cuts a text with no number's shape (a built-in row: the
+     recipe no longer fits its page), as check calls a row broken; find: no recipe cuts
+     the texts; check: some row is broken (and every download worked)
   2  bad usage: unknown command or option, a missing or bad value
   3  bad row: not a whole number from 1 to 45 (row 0, "No Display", fetches nothing)
   4  bad ordinal list: not five whole numbers separated by commas
@@ -96,7 +97,9 @@ A row with an override (and a recipe given as options) takes only numbers: a cut
 no number (an optional sign, digits with . , ' or space between them, a % on a change;
 whitespace around it is dropped) is shown as refused, and the slot keeps its text. The
 result says what the refresh makes of the slot: both numbers renewed, one of them (the
-slot is drawn gray as stale), or neither.
+slot is drawn gray as stale), or neither. A built-in row takes any cut, but one with no
+number's shape (digits, the separators . , ' and spaces, a sign in front, a % behind) is
+a recipe that no longer fits its page: the result says so, and the row is not whole.
 
 Options:
   --row N             catalogue row 1-45: its kind, ordinals, cap and class
@@ -125,10 +128,11 @@ needed; the kind defaults to table. A page saved by fetch --save is shown with w
 came from (its PAGE.source; "saved" in --json), and a page saved for another row than
 --row's (at another address) is warned of on standard error.
 
-Exit status: 0 when a chunk's walk completes, 1 when none does, 2 bad usage, 3 bad row,
-4 bad ordinal list, 5 unreadable page file, or an --overrides file unreadable or
-malformed. An override the plug-in would not take is no error: it is reported and the
-row walked built in, as the plug-in would.
+Exit status: 0 when the row is whole as check judges it (every number sought renewed,
+each a number), 1 when not, 2 bad usage, 3 bad row, 4 bad ordinal list (also an ordinal
+beyond what a walk counts to, 2147483647), 5 unreadable page file, or an --overrides
+file unreadable or malformed. An override the plug-in would not take is no error: it is
+reported and the row walked built in, as the plug-in would.
 )";
 
 constexpr const char* kFindHelp = R"(usage: tickerlet-recipe find --value TEXT [--change TEXT] [--kind table|trade|text]
@@ -204,7 +208,8 @@ When no recipe cuts the texts, find names what is nearest in the page to each (w
 --mend on standard error; "nearest" and "absent" in --json): at most 3 places, each with
 its offset, line and column, an excerpt in ASCII (other bytes as \xNN), the bytes right
 after it (a space, a unit), the recipe kinds whose walk can reach it (text, table,
-trade), and how it differs: the same number, another sign ('-' or U+2212 for '+'),
+trade), and how it differs: the same number, a change without the '%' typed right after
+its last digit (or with one where none was typed), another sign ('-' or U+2212 for '+'),
 another grouping ("1,234.5", "1234.5", "1 234,5"), a longer number that the typed text
 starts (as a cap cuts it), a shorter one, or the typed digits inside another number;
 or that neither the text nor its digits are in the page. The exit status stays 1.
@@ -218,8 +223,10 @@ stores an address only with --address. Without PAGE.source the page is taken as 
 
 Exit status: 0 when a recipe was found (with --mend: the file was printed), 1 when none
 cuts the texts (with --mend: no file), 2 bad usage (also a text no walk can cut: it must
-start with a digit or '.', hold no '<', and so on; and --mend on a page saved for another
-row or code, without --force), 3 bad row (--mend), 5 unreadable page file,
+start with a digit or '.', hold no '<', and so on; a number typed with a currency sign,
+or with more characters than the slot keeps, is answered with what to type instead:
+"--value 288.63", its first 9 characters; and --mend on a page saved for another row or
+code, without --force), 3 bad row (--mend), 5 unreadable page file,
 7 (--mend) the plug-in would not take the override.
 )";
 
@@ -240,7 +247,8 @@ shown), and a body that ends before its announced length is walked as far as it 
 
 Options:
   --row N             catalogue row 1-45 (required)
-  --code C            stock rows 1-3: the stock code (default: none)
+  --code C            stock rows 1-3: the stock code (default: check's, 7203, MSFT or
+                      SIE, said on the first line)
   --address URL       fetch this address instead of the row's, still with the row's recipe
   --overrides FILE    registry files of source overrides, as for explain: the row's
                       address and recipe are those the plug-in holds after importing them
@@ -256,17 +264,17 @@ Options:
                       connection itself may take 60 s
   --save FILE         also write the body as it came to FILE, for find and explain,
                       and beside it FILE.source, where it came from: "key: value"
-                      lines "row: N", "code: C" (rows 1-3, with --code), "address: URL"
+                      lines "row: N", "code: C" (rows 1-3), "address: URL"
                       (fetched), "final-address: URL" (after redirects), "address-from:"
                       row, overrides or --address; both replaced at every save
   --kind, --ordinals, --cap, --column, --change, --no-change   override the row's recipe,
                       as for explain
   --json              one JSON document on standard output
 
-Exit status: 0 when a chunk's walk completes, 1 when none does, 2 bad usage (also a code
-whose address does not fit the plug-in's buffer), 3 bad row, 4 bad ordinal list, 5 an
---overrides or --cacert file unreadable, or an --overrides file malformed, or the --save
-file cannot be written, 6 the
+Exit status: 0 when the row is whole as check judges it (every number sought renewed,
+each a number), 1 when not, 2 bad usage (also a code whose address does not fit the
+plug-in's buffer), 3 bad row, 4 bad ordinal list, 5 an --overrides or --cacert file
+unreadable, or an --overrides file malformed, or the --save file cannot be written, 6 the
 download failed (no connection, time-out, a TLS or certificate failure, more than 5
 redirects, a page over 64 MiB).
 )";

@@ -12,12 +12,12 @@ namespace {
 
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
-// A number reduced to what is compared: its sign ('+', '-' or 0), digits, and the
-// separators in order (every grouping space as ' ').
+// A number reduced to what is compared: its sign ('+', '-' or 0), digits, the
+// separators in order (every grouping space as ' '), and a '%' right after its last digit.
 struct Shape {
   char sign = 0;
   std::string digits, separators;
-  bool operator==(const Shape& o) const { return sign == o.sign && digits == o.digits && separators == o.separators; }
+  bool percent = false;
 };
 
 // The length of a separator at p (n bytes left), 0 for none: . , ' space, U+00A0 in UTF-8
@@ -43,7 +43,9 @@ Shape TypedShape(const std::string& typed) {
       s.separators += k == 1 && p[i] != 0xA0 ? static_cast<char>(p[i]) : ' ';
       i += k;
     } else {
-      ++i;  // a '%' behind a change, or what no number holds
+      // A '%' behind a change, or what no number holds.
+      if (p[i] == '%' && i > 0 && IsDigit(p[i - 1])) s.percent = true;
+      ++i;
     }
   }
   return s;
@@ -66,7 +68,7 @@ class Pass {
 
   std::vector<NearPlace> Run(const std::string& typed, bool isChange, size_t most, bool& absent) {
     const Shape want = TypedShape(typed);
-    std::array<std::vector<NearPlace>, 6> levels;
+    std::array<std::vector<NearPlace>, 7> levels;
     absent = true;
     for (size_t i = 0; i < n_;) {
       if (!IsDigit(p_[i])) {
@@ -86,10 +88,11 @@ class Pass {
         got.separators += k == 1 && p_[j] != 0xA0 ? static_cast<char>(p_[j]) : ' ';
         j += k;
       }
+      got.percent = j < n_ && p_[j] == '%';
       size_t start = i;
       if (i >= 1 && (p_[i - 1] == '+' || p_[i - 1] == '-')) got.sign = static_cast<char>(p_[i - 1]), start = i - 1;
       else if (i >= 3 && p_[i - 3] == 0xE2 && p_[i - 2] == 0x88 && p_[i - 1] == 0x92) got.sign = '-', start = i - 3;
-      const int level = Compare(want, got, absent);
+      const int level = Compare(want, got, isChange, absent);
       if (level >= 0) absent = false;
       if (level >= 0 && levels[static_cast<size_t>(level)].size() < most)
         levels[static_cast<size_t>(level)].push_back(Place(want, got, start, i, j, isChange, level));
@@ -103,20 +106,28 @@ class Pass {
   }
 
  private:
-  // 0 same, 1 sign only, 2 grouping, 3 longer, 4 shorter, 5 digits inside; -1 none.
-  static int Compare(const Shape& want, const Shape& got, bool& absent) {
+  // A change whose '%' differs from the typed one's: which way, or "" when it does not.
+  static const char* PercentDifference(const Shape& want, const Shape& got, bool isChange) {
+    if (!isChange || want.percent == got.percent) return "";
+    return want.percent ? "no_percent" : "percent";
+  }
+
+  // 0 same, 1 the '%' only, 2 sign only, 3 grouping, 4 longer, 5 shorter, 6 digits
+  // inside; -1 none.
+  static int Compare(const Shape& want, const Shape& got, bool isChange, bool& absent) {
     if (want.digits.empty()) return -1;
     const bool inside = got.digits.find(want.digits) != std::string::npos;
     if (inside) absent = false;
     if (got.digits == want.digits) {
-      if (got.separators != want.separators) return 2;
-      return got.sign == want.sign ? 0 : 1;
+      if (got.separators != want.separators) return 3;
+      if (got.sign != want.sign) return 2;
+      return *PercentDifference(want, got, isChange) ? 1 : 0;
     }
-    if (got.digits.compare(0, want.digits.size(), want.digits) == 0) return 3;
+    if (got.digits.compare(0, want.digits.size(), want.digits) == 0) return 4;
     if (got.digits.size() >= 2 && 2 * got.digits.size() >= want.digits.size() &&
         want.digits.compare(0, got.digits.size(), got.digits) == 0)
-      return 4;
-    return inside ? 5 : -1;
+      return 5;
+    return inside ? 6 : -1;
   }
 
   NearPlace Place(const Shape& want, const Shape& got, size_t start, size_t digit, size_t end, bool isChange, int level) const {
@@ -124,13 +135,15 @@ class Pass {
     place.isChange = isChange;
     place.offset = static_cast<uint32_t>(start);
     place.length = static_cast<uint32_t>(end - start);
-    static const char* const kNames[] = {"same", "sign", "grouping", "longer", "shorter", "digits"};
-    place.differs.push_back(kNames[level]);
-    if (level >= 2 && got.sign != want.sign) place.differs.push_back("sign");
+    static const char* const kNames[] = {"same", "", "sign", "grouping", "longer", "shorter", "digits"};
+    const char* percent = PercentDifference(want, got, isChange);
+    place.differs.push_back(level == 1 ? percent : kNames[level]);
+    if (level >= 3 && got.sign != want.sign) place.differs.push_back("sign");
+    if (level >= 2 && *percent) place.differs.push_back(percent);
     // A longer or shorter number differs in grouping when the separators they share do.
     const std::string& fewer = got.separators.size() < want.separators.size() ? got.separators : want.separators;
     const std::string& more = &fewer == &got.separators ? want.separators : got.separators;
-    if ((level == 3 || level == 4) && more.compare(0, fewer.size(), fewer) != 0) place.differs.push_back("grouping");
+    if ((level == 4 || level == 5) && more.compare(0, fewer.size(), fewer) != 0) place.differs.push_back("grouping");
     for (size_t k = end; k < n_ && k < end + 16 && p_[k] != '<' && p_[k] != '\n' && p_[k] != '\r'; ++k)
       place.after += static_cast<char>(p_[k]);
     place.kinds.push_back("text");
@@ -180,6 +193,8 @@ std::string AsciiExcerpt(const PageText::Excerpt& e) {
 
 std::string DifferenceText(const std::string& d) {
   if (d == "same") return "the same number";
+  if (d == "no_percent") return "the page's change has no % after it: type the change without it";
+  if (d == "percent") return "the page's change has a % after it: type the change with it";
   if (d == "sign") return "another sign";
   if (d == "grouping") return "another grouping";
   if (d == "longer") return "a longer number, the typed text its start (as a cap cuts it)";

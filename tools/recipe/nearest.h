@@ -4,6 +4,8 @@
 // One pass over the page reads every number as the text kind would (a sign, digits, and
 // separators where a digit follows) and compares it with the text typed:
 //   same      the same number (the bytes after it, a space or a unit, are shown)
+//   no_percent, percent   a change of the same number, without the '%' typed right
+//             after its last digit, or with one where none was typed
 //   sign      the same digits and grouping, another sign ('-' or U+2212 for '+', none)
 //   grouping  the same digits, other separators ("1,234.5", "1234.5", "1 234,5")
 //   longer    the typed text is the start of a longer number (as a cap would cut it)
@@ -24,7 +26,8 @@ namespace recipe {
 struct NearPlace {
   bool isChange = false;
   uint32_t offset = 0, length = 0;  // the page's number: its sign, digits and separators
-  std::vector<std::string> differs; // "same", "sign", "grouping", "longer", "shorter", "digits"
+  std::vector<std::string> differs; // "same", "no_percent", "percent", "sign", "grouping", "longer",
+                                    // "shorter", "digits"
   std::string after;                // the bytes right after it up to a '<' or a line end, at most 16
   std::vector<std::string> kinds;   // the recipe kinds whose walk can reach it: "text", "table", "trade"
 };

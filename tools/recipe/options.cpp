@@ -16,17 +16,50 @@
 
 namespace recipe {
 
-namespace {
-
-// A whole number of at most 12 characters: digits, a sign in front at most. The sign is
-// taken so that a negative row or ordinal is refused with the message about its range.
 std::optional<int64_t> WholeNumber(std::string_view text) {
-  if (text.size() > 12) return std::nullopt;
   const bool negative = !text.empty() && text[0] == '-';
   if (!text.empty() && (text[0] == '-' || text[0] == '+')) text.remove_prefix(1);
-  const std::optional<int64_t> value = ParseDecimal(text, 0, INT64_MAX);
-  if (!value) return std::nullopt;
-  return negative ? -*value : *value;
+  if (text.empty()) return std::nullopt;
+  int64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = std::min<int64_t>(value * 10 + (c - '0'), kBeyondAnyRange);
+  }
+  return negative ? -value : value;
+}
+
+namespace {
+
+// The items of a comma-separated list of whole numbers; nothing when one is none.
+std::optional<std::vector<int64_t>> WholeNumbers(const std::string& text) {
+  std::vector<int64_t> numbers;
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = text.find(',', start);
+    const std::optional<int64_t> value =
+        WholeNumber(std::string_view(text).substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    if (!value) return std::nullopt;
+    numbers.push_back(*value);
+    if (comma == std::string::npos) return numbers;
+    start = comma + 1;
+  }
+}
+
+// The list's numbers as a walk counts them, in 32 bits: one beyond that is refused with
+// what a walk can count to, showing the item as typed.
+std::vector<int32_t> WalkCounts(const std::string& text, const std::vector<int64_t>& numbers) {
+  std::vector<int32_t> counts;
+  size_t start = 0;
+  for (const int64_t n : numbers) {
+    const size_t comma = text.find(',', start);
+    if (n < INT32_MIN || n > INT32_MAX)
+      Fail(kExitBadOrdinals, "--ordinals \"" + text + "\": " + text.substr(start, comma - start) +
+                                 " is outside what a walk counts to (-2147483648 to 2147483647; the plug-in takes "
+                                 "1-100000 from an override)");
+    counts.push_back(static_cast<int32_t>(n));
+    start = comma + 1;
+  }
+  return counts;
 }
 
 }  // namespace
@@ -74,45 +107,37 @@ int ParseRow(const std::string& text, const char* option) {
   return static_cast<int>(*row);
 }
 
-std::array<int32_t, 5> ParseOrdinals(const std::string& text) {
-  std::array<int32_t, 5> ordinals{};
-  size_t start = 0, n = 0;
-  for (;;) {
-    const size_t comma = text.find(',', start);
-    const std::string_view item = std::string_view(text).substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    const std::optional<int64_t> value = WholeNumber(item);
-    if (n == 5 || !value || *value < INT32_MIN || *value > INT32_MAX)
-      Fail(kExitBadOrdinals, "--ordinals takes five whole numbers separated by commas (anchor, value cell, value tag end, "
-                             "change cell, change tag end), not \"" + text + "\"");
-    ordinals[n++] = static_cast<int32_t>(*value);
-    if (comma == std::string::npos) break;
-    start = comma + 1;
-  }
-  if (n != 5)
-    Fail(kExitBadOrdinals, "--ordinals takes five whole numbers, not " + std::to_string(n) + " (\"" + text + "\")");
+std::array<int64_t, 5> ParseOrdinalList(const std::string& text) {
+  const std::optional<std::vector<int64_t>> numbers = WholeNumbers(text);
+  if (!numbers || numbers->size() > 5)
+    Fail(kExitBadOrdinals, "--ordinals takes five whole numbers separated by commas (anchor, value cell, value tag end, "
+                           "change cell, change tag end), not \"" + text + "\"");
+  if (numbers->size() != 5)
+    Fail(kExitBadOrdinals, "--ordinals takes five whole numbers, not " + std::to_string(numbers->size()) + " (\"" + text + "\")");
+  std::array<int64_t, 5> ordinals{};
+  std::copy(numbers->begin(), numbers->end(), ordinals.begin());
   return ordinals;
 }
 
-std::vector<int32_t> ParseOccurrences(const std::string& text, bool withChange) {
-  std::vector<int32_t> occurrences;
-  size_t start = 0;
-  for (;;) {
-    const size_t comma = text.find(',', start);
-    const std::string_view item = std::string_view(text).substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    const std::optional<int64_t> value = WholeNumber(item);
-    if (!value || *value < INT32_MIN || *value > INT32_MAX || occurrences.size() == 2) {
-      occurrences.clear();
-      break;
-    }
-    occurrences.push_back(static_cast<int32_t>(*value));
-    if (comma == std::string::npos) break;
-    start = comma + 1;
-  }
-  if (occurrences.size() != (withChange ? 2u : 1u))
+std::array<int32_t, 5> ParseOrdinals(const std::string& text) {
+  const std::array<int64_t, 5> list = ParseOrdinalList(text);
+  const std::vector<int32_t> counts = WalkCounts(text, std::vector<int64_t>(list.begin(), list.end()));
+  std::array<int32_t, 5> ordinals{};
+  std::copy(counts.begin(), counts.end(), ordinals.begin());
+  return ordinals;
+}
+
+std::vector<int64_t> ParseOccurrenceList(const std::string& text, bool withChange) {
+  const std::optional<std::vector<int64_t>> numbers = WholeNumbers(text);
+  if (!numbers || numbers->size() != (withChange ? 2u : 1u))
     Fail(kExitBadOrdinals, std::string("--ordinals with --kind text takes the occurrence of each anchor: ") +
                                (withChange ? "V,C (the value's anchor, then the change's)" : "V (one whole number; V,C with --change-anchor)") +
                                ", not \"" + text + "\"");
-  return occurrences;
+  return *numbers;
+}
+
+std::vector<int32_t> ParseOccurrences(const std::string& text, bool withChange) {
+  return WalkCounts(text, ParseOccurrenceList(text, withChange));
 }
 
 std::string AnchorPiece(const std::string& option, const std::string& text) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fetch.h"
@@ -47,11 +48,22 @@ class Options {
   std::optional<std::string> inline_;
 };
 
+// A whole number on the command line: digits, a sign in front at most (so that a
+// negative row or ordinal is refused with the message about its range). Any number of
+// digits: one past kBeyondAnyRange is taken as kBeyondAnyRange, with its sign, so that a
+// range check refuses it with the message it gives any number outside the range.
+constexpr int64_t kBeyondAnyRange = 1'000'000'000'000'000;
+std::optional<int64_t> WholeNumber(std::string_view text);
+
 // Option values, checked; each fails with its exit status and a message naming the
 // option.
 int ParseRow(const std::string& text, const char* option = "--row");   // 1-45
-std::array<int32_t, 5> ParseOrdinals(const std::string& text);         // "A,B,C,D,E"
+// "A,B,C,D,E": five whole numbers as WholeNumber reads them (mend's, for the plug-in's
+// check), or each as a walk counts them (32 bits).
+std::array<int64_t, 5> ParseOrdinalList(const std::string& text);
+std::array<int32_t, 5> ParseOrdinals(const std::string& text);
 // The text kind's --ordinals: "V", or "V,C" when withChange (a change anchor is given).
+std::vector<int64_t> ParseOccurrenceList(const std::string& text, bool withChange);
 std::vector<int32_t> ParseOccurrences(const std::string& text, bool withChange);
 // An anchor of --anchor or --change-anchor: UTF-8 text (the plug-in's check says the rest).
 std::string AnchorPiece(const std::string& option, const std::string& text);

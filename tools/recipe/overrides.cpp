@@ -626,7 +626,7 @@ std::string RowInUse::PieceList() const {
   return list;
 }
 
-RowInUse CheckRow(int row, const StoredValue (&stored)[kOverridePieceCount]) {
+RowInUse CheckRow(int row, const StoredValue (&stored)[kOverridePieceCount], const ShownPieces& shownAs) {
   RowInUse r;
   r.source = BuiltInRow(CatalogueRowNumber(row));
   for (int p = 0; p < kOverridePieceCount; ++p) r.stored[p] = stored[p].state != StoredValue::Absent;
@@ -635,7 +635,8 @@ RowInUse CheckRow(int row, const StoredValue (&stored)[kOverridePieceCount]) {
     const StoredValue& v = stored[r.check.piece];
     const bool text = stored[OverrideKind].state == StoredValue::Read && Describe(stored[OverrideKind]) == "\"text\"";
     // A piece the check found missing has no value to show.
-    const std::string shown = v.state == StoredValue::Absent ? "" : " " + Describe(v);
+    const std::optional<std::string>& as = shownAs[static_cast<size_t>(r.check.piece)];
+    const std::string shown = as ? " " + *as : v.state == StoredValue::Absent ? "" : " " + Describe(v);
     // The five ordinals' text would mislead on the text kind, whose ordinals are occurrences.
     const std::string what = text && r.check.problem == OverrideProblem::BadOrdinals
                                  ? "is not the occurrence of each anchor: whole numbers separated by a comma"

@@ -101,8 +101,11 @@ class RowsInUse {
 };
 
 // Checks row's stored pieces with LoadSourceRow: the row in use, and the message of a
-// rejection ("SourceCap4 10 is outside 1-9").
-RowInUse CheckRow(int row, const StoredValue (&stored)[kOverridePieceCount]);
+// rejection ("SourceCap4 10 is outside 1-9"). A piece with a text in shownAs is shown so
+// in the message in place of its stored value (mend: a number as typed, where the value
+// holds a stand-in).
+using ShownPieces = std::array<std::optional<std::string>, kOverridePieceCount>;
+RowInUse CheckRow(int row, const StoredValue (&stored)[kOverridePieceCount], const ShownPieces& shownAs = {});
 
 // The row's override state as a JSON member "override": null when nothing is stored.
 void OverrideJson(JsonWriter& json, const RowInUse& row);

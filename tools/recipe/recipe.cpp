@@ -108,6 +108,15 @@ std::optional<std::string> RowAddress(int row, std::string_view codeUtf8) {
   return AddressOf(row, BuiltInRow(CatalogueRowNumber(row)), codeUtf8);
 }
 
+std::string DefaultCode(int row) {
+  switch (row) {
+    case 1: return "7203";
+    case 2: return "MSFT";
+    case 3: return "SIE";
+    default: return "";
+  }
+}
+
 std::optional<std::string> AddressOf(int row, const QuoteSource& source, std::string_view codeUtf8) {
   if (RowClassOf(row) != RowClass::Stock) return Utf8Of(source.url);
   char16_t address[kUrlBufferCapacity];

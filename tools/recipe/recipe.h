@@ -61,6 +61,9 @@ std::string RowLabel(int row);
 std::optional<std::string> AddressOf(int row, const QuoteSource& source, std::string_view codeUtf8);
 // The same for the built-in catalogue's row.
 std::optional<std::string> RowAddress(int row, std::string_view codeUtf8);
+// The stock code check fetches a stock row with, and fetch when given none: 7203 (row 1),
+// MSFT (row 2), SIE (row 3); "" for the other rows.
+std::string DefaultCode(int row);
 
 // An address split as the plug-in's request sees it.
 struct AddressParts {

@@ -46,7 +46,11 @@ TEST(CommandLineTest, ErrorsExitWithTheirStatusAndSayWhy) {
       {{"explain", "--ordinals", "1,2,3,4,5,6", page}, kExitBadOrdinals, "five whole numbers separated by commas"},
       {{"explain", "--ordinals", "1,2,,4,5", page}, kExitBadOrdinals, "five whole numbers"},
       {{"explain", "--ordinals", "1,2,x,4,5", page}, kExitBadOrdinals, "five whole numbers"},
-      {{"explain", "--ordinals", "1,2,3,4,99999999999", page}, kExitBadOrdinals, "five whole numbers"},
+      // A walk counts in 32 bits; the plug-in takes far less from an override.
+      {{"explain", "--ordinals", "1,2,3,4,99999999999", page}, kExitBadOrdinals,
+       "--ordinals \"1,2,3,4,99999999999\": 99999999999 is outside what a walk counts to (-2147483648 to 2147483647"},
+      {{"explain", "--kind", "text", "--anchor", "<td>", "--ordinals", "99999999999", page}, kExitBadOrdinals,
+       "99999999999 is outside what a walk counts to"},
       {{"explain", "--row", "4", missing}, kExitUnreadable, "cannot read"},
       {{"find", "--value", "1.5", missing}, kExitUnreadable, "cannot read"},
       {{"find", page}, kExitUsage, "needs --value"},
@@ -91,6 +95,114 @@ TEST(CommandLineTest, ErrorsExitWithTheirStatusAndSayWhy) {
       EXPECT_EQ(o.out, "");
       EXPECT_NE(o.err.find("--help"), std::string::npos) << o.err;
     }
+  }
+}
+
+// A number too long for any range is refused as any number outside the range is: the
+// same status and message, the number as typed.
+TEST(CommandLineTest, ANumberOfAnyLengthIsRefusedWithItsRangesMessage) {
+  const std::string page = TempFile("cli-range.html", "<table><td>1.5</td><td>+2</td>");
+  const struct {
+    std::vector<std::string> args;  // "{N}" stands for the number
+    std::string outside, huge;      // a number just outside the range, and one of any length
+  } kCases[] = {
+      {{"explain", "--row", "{N}", page}, "46", "99999999999999999999"},
+      {{"explain", "--row", "{N}", page}, "-1", "-99999999999999999999"},
+      {{"find", "--value", "1.5", "--mend", "{N}", page}, "46", "99999999999999999999"},
+      {{"find", "--value", "1.5", "--limit", "{N}", page}, "100001", "99999999999999999999"},
+      {{"explain", "--row", "4", "--cap", "{N}", page}, "10", "99999999999999999999"},
+      {{"explain", "--row", "2", "--column", "{N}", page}, "4", "99999999999999999999"},
+      {{"fetch", "--row", "4", "--timeout", "{N}"}, "3601", "99999999999999999999"},
+      {{"fetch", "--row", "4", "--proxy", "localhost:{N}"}, "65536", "99999999999999999999"},
+      // mend: the plug-in's own check names the value.
+      {{"mend", "--row", "16", "--cap", "{N}"}, "10", "99999999999999999999"},
+      {{"mend", "--row", "16", "--cap", "{N}"}, "-1", "-99999999999999999999"},
+      {{"mend", "--row", "2", "--cap", "{N}"}, "10", "99999999999999999999"},
+      {{"mend", "--row", "16", "--ordinals", "{N},2,2,12,1"}, "100001", "99999999999999999999"},
+      {{"mend", "--row", "16", "--ordinals", "29,2,2,{N},1"}, "100001", "1000000"},
+      {{"mend", "--row", "18", "--ordinals", "5,5,1,0,{N}"}, "100001", "4294967296"},
+      {{"mend", "--row", "16", "--ordinals", "{N},2,2,12,1"}, "-2", "-99999999999999999999"},
+      {{"mend", "--row", "16", "--kind", "text", "--anchor", "x", "--ordinals", "{N}"}, "100001", "99999999999999999999"},
+  };
+  for (const auto& c : kCases) {
+    auto run = [&](const std::string& number) {
+      std::vector<std::string> args;
+      for (const std::string& a : c.args) {
+        const size_t at = a.find("{N}");
+        args.push_back(at == std::string::npos ? a : a.substr(0, at) + number + a.substr(at + 3));
+      }
+      return Tool(args);
+    };
+    std::string line;
+    for (const std::string& a : c.args) line += a + " ";
+    SCOPED_TRACE(line + "with {N} = " + c.outside + " and " + c.huge);
+    const Outcome outside = run(c.outside), huge = run(c.huge);
+    EXPECT_NE(outside.status, kExitDone) << outside.err;
+    EXPECT_EQ(huge.status, outside.status) << huge.err;
+    std::string expected = outside.err;
+    for (size_t at = 0; (at = expected.find(c.outside, at)) != std::string::npos; at += c.huge.size())
+      expected.replace(at, c.outside.size(), c.huge);
+    EXPECT_EQ(huge.err, expected);
+  }
+}
+
+// find with a number typed as the page shows it but as no slot holds it: a currency sign,
+// more characters than any cap keeps, a '%' the page's change lacks. It says what to type,
+// and what it says to type finds a recipe.
+TEST(CommandLineTest, FindSaysHowToTypeANumberAsTheSlotHoldsIt) {
+  const std::string nbsp = "\xC2\xA0", euro = "\xE2\x82\xAC";
+  const std::string page = TempFile("cli-typed.html", "<table><td>$16,937,123.00</td><td>-1.48</td><td>" + euro + "1" + nbsp +
+                                                          "234" + nbsp + "567,89</td><td>+0,5</td></table>\n"
+                                                          "<span class=\"price\">$288.63</span> <span class=\"chg\">-$1.48</span>\n");
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string says;                   // on standard error, or for status 1 on standard output
+    std::vector<std::string> typedSo;   // the options that say follows, which find a recipe
+  } kCases[] = {
+      {{"--value", "$288.63"}, kExitUsage,
+       "find: --value \"$288.63\": no walk cuts a currency sign: type the number without it, --value \"288.63\"\n",
+       {"--value", "288.63"}},
+      {{"--value", "16,937,123.00", "--change", "-1.48"}, kExitUsage,
+       "find: --value \"16,937,123.00\": the slot keeps at most 9 characters of a number, and this one has 13: type its "
+       "first 9, --value \"16,937,12\"\n",
+       {"--value", "16,937,12", "--change", "-1.48"}},
+      {{"--value", "$16,937,123.00", "--change", "-1.48"}, kExitUsage,
+       "--value \"$16,937,123.00\": no walk cuts a currency sign, and the slot keeps at most 9 characters of a number: "
+       "type it without the sign and only its first 9, --value \"16,937,12\"\n",
+       {"--value", "16,937,12", "--change", "-1.48"}},
+      // A sign before the currency sign stays.
+      {{"--kind", "text", "--value", "288.63", "--change", "-$1.48"}, kExitUsage,
+       "--change \"-$1.48\": no walk cuts a currency sign: type the number without it, --change \"-1.48\"\n",
+       {"--kind", "text", "--value", "288.63", "--change", "-1.48"}},
+      // The table and trade kinds keep bytes: U+00A0 is two.
+      {{"--kind", "table", "--value", euro + "1" + nbsp + "234" + nbsp + "567,89", "--change", "+0,5"}, kExitUsage,
+       "no walk cuts a currency sign, and the slot keeps at most 9 bytes of a number: type it without the sign and only "
+       "its first 9, --value \"1" + nbsp + "234" + nbsp + "5\"\n",
+       {"--kind", "table", "--value", "1" + nbsp + "234" + nbsp + "5", "--change", "+0,5"}},
+      // Nothing to type instead: the reason stands.
+      {{"--value", "n/a"}, kExitUsage, "find: no walk can cut these texts: a cut value starts with a digit or '.'\n", {}},
+      {{"--value", "288.63", "--change", "-1.48%"}, kExitNegative,
+       "nearest to the change \"-1.48%\":\n  at 34 (line 1, col 35): the page's change has no % after it: type the change "
+       "without it; text or table recipes reach it\n",
+       {"--value", "288.63", "--change", "-1.48"}},
+  };
+  for (const auto& c : kCases) {
+    std::vector<std::string> args{"find"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back(page);
+    std::string line;
+    for (const std::string& a : args) line += a + " ";
+    SCOPED_TRACE(line);
+    const Outcome o = Tool(args);
+    EXPECT_EQ(o.status, c.status) << o.err;
+    EXPECT_NE((c.status == kExitNegative ? o.out : o.err).find(c.says), std::string::npos) << o.out << o.err;
+    if (c.typedSo.empty()) continue;
+    std::vector<std::string> again{"find"};
+    again.insert(again.end(), c.typedSo.begin(), c.typedSo.end());
+    again.push_back(page);
+    const Outcome found = Tool(again);
+    EXPECT_EQ(found.status, kExitDone) << found.out << found.err;
   }
 }
 

@@ -555,6 +555,9 @@ TEST_F(TlsTest, FetchSaveWritesWhereThePageCameFromBesideIt) {
       {"a stock row with its code", {"--row", "2", "--code", "AAPL", "--proxy", proxy},
        header + "row: 2\ncode: AAPL\naddress: " + RowAddress(2, "AAPL").value() + "\nfinal-address: " +
            RowAddress(2, "AAPL").value() + "\naddress-from: row\n"},
+      {"a stock row without --code: check's code", {"--row", "2", "--proxy", proxy},
+       header + "row: 2\ncode: MSFT\naddress: " + RowAddress(2, "MSFT").value() + "\nfinal-address: " +
+           RowAddress(2, "MSFT").value() + "\naddress-from: row\n"},
       {"an overridden address, redirected", {"--row", "17", "--overrides", OverridesFile("moved.reg", "\"SourceAddress17\"=\"" + redirected + "\"\r\n"), "--cacert", ca_},
        header + "row: 17\naddress: " + redirected + "\nfinal-address: " + Address(good_) + "\naddress-from: overrides\n"},
       {"--address", {"--row", "13", "--address", Address(good_), "--cacert", ca_},
@@ -639,7 +642,7 @@ class RecordingServer {
   struct Seen {
     std::string target, host, userAgent, accept;
   };
-  RecordingServer() {
+  explicit RecordingServer(std::string body = "<table><td>4.25</td><td>+0.5</td></table>") : body_(std::move(body)) {
     server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
       std::lock_guard<std::mutex> lock(mutex_);
       seen_.push_back({req.target, req.get_header_value("Host"), req.get_header_value("User-Agent"),
@@ -648,7 +651,7 @@ class RecordingServer {
         res.status = 302;
         res.set_header("Location", "http://elsewhere.test/final?x=1");
       } else {
-        res.set_content("<table><td>4.25</td><td>+0.5</td></table>", "text/html");
+        res.set_content(body_, "text/html");
       }
       return httplib::Server::HandlerResponse::Handled;
     });
@@ -667,6 +670,7 @@ class RecordingServer {
   }
 
  private:
+  const std::string body_;
   httplib::Server server_;
   int port_ = 0;
   std::thread thread_;
@@ -684,6 +688,72 @@ std::string CatalogueUrl(int row) {
 std::string CatalogueHost(int row) {
   const std::string url = CatalogueUrl(row);
   return url.substr(7, url.find('/', 7) - 7);  // after "http://"
+}
+
+// fetch and check judge each row by one walk: whole (fetch exits 0) or broken (1). On
+// whole pages and overridden rows that refuse a cut or renew one number of two, on cut
+// pages, and on pages that changed, where the built-in recipes cut texts that are no
+// numbers (the plug-in shows them unstaled, but the recipe no longer fits).
+TEST_F(QuoteServerTest, FetchAndCheckJudgeEveryRowAlike) {
+  std::string changed;
+  for (int t = 0; t < 40; ++t) {
+    changed += "<table><tr><td>Last Trade: 1.96 doll</td>";
+    for (int c = 0; c < 40; ++c) changed += "<td><b>1.96 doll</b></td><td>-3m):</td><td>.gif\" wid</td>";
+    changed += "</tr></table>\n";
+  }
+  RecordingServer redesigned(changed);
+  const std::string overrides = OverridesFile(
+      "alike.reg", "\"SourceAddress13\"=\"http://quotes.test/_fault/redesign" + TargetOf(13) + "\"\r\n"
+                   "\"SourceKind5\"=\"text\"\r\n\"SourceAnchor5\"=\"<td\"\r\n\"SourceChangeAnchor5\"=\"no such anchor\"\r\n"
+                   "\"SourceOrdinals5\"=\"1,1\"\r\n");
+  const struct {
+    const char* name;
+    std::vector<std::string> options;
+  } kServers[] = {
+      {"whole pages, some rows overridden", {"--proxy", HostPort(whole_), "--overrides", overrides}},
+      {"cut pages", {"--proxy", HostPort(cut_)}},
+      {"pages that changed", {"--connect-to", HostPort(redesigned.port())}},
+  };
+  std::set<std::string> seen;  // the kinds of judgement met, so that each case is tried
+  for (const auto& server : kServers) {
+    SCOPED_TRACE(server.name);
+    std::vector<std::string> check{"check", "--json"};
+    check.insert(check.end(), server.options.begin(), server.options.end());
+    const Json checked = Json::Parse(Tool(check).out);
+    ASSERT_EQ(checked["rows"].size(), 45u) << checked.error();
+    for (int row = 1; row < kCatalogueRows; ++row) {
+      SCOPED_TRACE("row " + std::to_string(row));
+      const Json& line = checked["rows"][static_cast<size_t>(row - 1)];
+      // Without --code, fetch takes check's code.
+      std::vector<std::string> fetch{"fetch", "--json", "--row", std::to_string(row)};
+      fetch.insert(fetch.end(), server.options.begin(), server.options.end());
+      const Outcome o = Tool(fetch);
+      const Json doc = Json::Parse(o.out);
+      EXPECT_EQ(doc["source"]["address"].str(), line["address"].str());
+      const bool whole = line["state"].str() == "whole";
+      EXPECT_EQ(o.status, whole ? kExitDone : kExitNegative) << line["state"].str() << " " << line["stopped"]["reason"].str();
+      EXPECT_EQ(doc["whole"].boolean(), whole);
+      EXPECT_EQ(doc["value"].Bytes(), line["value"].Bytes());
+      EXPECT_EQ(doc["change"].Bytes(), line["change"].Bytes());
+      if (whole) {
+        seen.insert("whole");
+      } else if (!doc["not_a_number"].isNull()) {
+        // Its text says so, once.
+        if (!seen.insert("built-in cut no number").second) continue;
+        std::vector<std::string> text(fetch);
+        text.erase(text.begin() + 1);  // --json
+        const std::string out = Tool(text).out;
+        EXPECT_NE(out.find("\" is no number: the recipe no longer fits the page (the plug-in shows the text all the same)\n"),
+                  std::string::npos) << out;
+      } else if (!doc["value_refused"].isNull() || !doc["change_refused"].isNull()) {
+        seen.insert("override's cut refused");
+      } else {
+        seen.insert(doc["value_renewed"].boolean() || doc["change_renewed"].boolean() ? "one number of two" : "nothing cut");
+      }
+    }
+  }
+  EXPECT_EQ(seen, (std::set<std::string>{"whole", "built-in cut no number", "override's cut refused", "one number of two",
+                                         "nothing cut"}));
 }
 
 TEST(FetchRequestTest, SendsTheTargetAndHeadersThePluginSends) {

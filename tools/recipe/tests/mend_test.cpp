@@ -129,7 +129,9 @@ TEST(MendTest, RefusesWhatThePluginWouldNotTakeAndSaysWhy) {
       {{"--row", "16", "--ordinals", "29,2,2,12,0"}, kExitRejected, {"outside its range", "change tag end 1-100000"}},
       {{"--row", "18", "--ordinals", "5,5,1,0,0"}, kExitDone, {}},
       {{"--row", "16", "--ordinals", "100001,2,2,12,1"}, kExitRejected, {"outside its range"}},
-      {{"--row", "16", "--ordinals", "1000000,2,2,12,1"}, kExitRejected, {"is not five whole numbers", "six decimal digits"}},
+      // Seven digits or more are outside the range too, whatever the stored text's form.
+      {{"--row", "16", "--ordinals", "1000000,2,2,12,1"}, kExitRejected,
+       {"SourceOrdinals16 \"1000000,2,2,12,1\" has an ordinal outside its range"}},
       {{"--row", "16", "--ordinals", "-1,2,2,12,1"}, kExitRejected, {"SourceOrdinals16 \"-1,2,2,12,1\"", "no sign"}},
       // The cap: 1-9, and never on a stock row.
       {{"--row", "16", "--cap", "0"}, kExitRejected, {"SourceCap16 0 is outside 1-9"}},

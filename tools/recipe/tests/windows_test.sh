@@ -44,6 +44,7 @@ cases=(
   "0||check --proxy $Q"
   "0||check --json --proxy $T --code-us AAPL"
   "0||fetch --row 2 --code MSFT --proxy $T"
+  "0||fetch --row 2 --proxy $T"
   "0||fetch --row 44 --json --proxy $Q"
   "0||fetch --row 17 --address https://$TLS/index.htm"
   "0||fetch --row 4 --json --address https://$TLS/investor/market/leading.asp? --proxy $T"
@@ -73,6 +74,24 @@ for c in "${cases[@]}"; do
   if [ -n "$says" ]; then
     grep -qF "download failed: $says" win.err || fail "$args: stderr does not say \"$says\": $(cat win.err)"
   fi
+done
+
+# Messages: both tools refuse alike, in the same words.
+messages=(
+  "7|mend --row 16 --cap 99999999999999999999"
+  "4|explain --ordinals 1,1,1,1,99999999999 -"
+  '2|find --value $16,937,123.00 -'
+)
+for m in "${messages[@]}"; do
+  expect=${m%%|*} args=${m#*|}
+  # shellcheck disable=SC2086
+  wine_tool $args </dev/null >win.out 2>win.err
+  win=$?
+  # shellcheck disable=SC2086
+  "$native" $args </dev/null >native.out 2>native.err
+  nat=$?
+  [ $win -eq "$expect" ] && [ $nat -eq "$expect" ] || fail "$args: exit $win on Windows, $nat natively, not $expect"
+  tr -d '\r' <win.err | cmp -s - native.err || { fail "$args: the messages differ"; diff native.err win.err | head -4; }
 done
 
 # Files: fetch --save to a name outside ASCII, explain it (and standard input), find's
@@ -136,4 +155,4 @@ if [ $failures -ne 0 ]; then
   exit 1
 fi
 rm -rf "$scratch"
-echo "windows_test.sh: passed (${#cases[@]} downloads, ${#files[@]} file commands, ${#refused[@]} refused options)"
+echo "windows_test.sh: passed (${#cases[@]} downloads, ${#messages[@]} messages, ${#files[@]} file commands, ${#refused[@]} refused options)"
