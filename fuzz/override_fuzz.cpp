@@ -11,6 +11,7 @@
 // reached are printed: each problem, and each kind taken (for a run over a corpus).
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -261,10 +262,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t row = pick < 0xF0 ? 1 + pick % 45 : kBadRows[pick % 6];
   const int32_t validRow = row >= 1 && row <= 45 ? row : 1 + pick % 45;
   const QuoteSource prior = PriorRow(in, validRow);
+  // The text recipe that the row held before: up to 528 bytes of the input over and over
+  // (the corpus's inputs begin with that many), else a fixed pattern.
   TextRecipe priorText;
-  const std::vector<unsigned char> garbage = in.ConsumeBytes<unsigned char>(sizeof priorText);
+  const std::vector<unsigned char> garbage = in.ConsumeBytes<unsigned char>(528);
   std::memset(&priorText, 0x5A, sizeof priorText);
-  if (!garbage.empty()) std::memcpy(&priorText, garbage.data(), garbage.size());
+  for (size_t i = 0; !garbage.empty() && i < sizeof priorText; i += garbage.size())
+    std::memcpy(reinterpret_cast<unsigned char*>(&priorText) + i, garbage.data(),
+                std::min(garbage.size(), sizeof priorText - i));
   Stored stored;
   DrawStored(in, stored, validRow);
 
