@@ -29,7 +29,7 @@ namespace {
 #define Check(ok) ((ok) ? (void)0 : (std::fprintf(stderr, "override_fuzz: check failed at line %d: %s\n", __LINE__, #ok), std::abort()))
 
 // The outcomes reached over the whole run: each problem, and each kind taken.
-constexpr int kProblems = static_cast<int>(OverrideProblem::MissingOccurrences) + 1;
+constexpr int kProblems = static_cast<int>(OverrideProblem::TooManyParts) + 1;
 bool problemReached[kProblems];
 bool kindTaken[3];
 
