@@ -4,9 +4,11 @@
 // slot's texts stay terminated and within the row's cap, that reading stops only after
 // the "-" case or once the text kind has cut all it seeks, and that nothing but the
 // slot's own value and change changes: not its code or title, not the other slots, not
-// the catalogue. For the text kind also that the body cut into chunks gives the same
-// texts and stops at the same place as the body in one chunk, and the texts, the slot's
-// staleness and the stop that a plain reading of the rules gives.
+// the catalogue. The input's table/trade recipe is read as a plain row and as an
+// override row: the override row's texts are the plain row's where those are numbers.
+// For the text kind also that the body cut into chunks gives the same texts and stops at
+// the same place as the body in one chunk, and the texts, the slot's staleness and the
+// stop that a plain reading of the rules gives.
 //
 // Input: byte 0 the catalogue row (its upper six bits, modulo 46) and the stock rows'
 // cap (its lower two, 6 to 9); byte 1 the chunk size (below 0x80 the
@@ -70,7 +72,7 @@ void PrintStates() {
 }
 
 // The text kind's events, over the whole run; the last three as the plain reading finds
-// them.
+// them, the number rule's over both override kinds.
 enum TextEvent { AnchorCounted, AnchorAcrossChunks, PartFound, PartAcrossChunks, PartMissed, NumberStarted,
                  NumberAcrossChunks, NumberCut, NumberMissed, SpacedLead, CutTaken, CutRefused, TextEvents };
 bool textReached[TextEvents];
@@ -154,9 +156,17 @@ QuoteSource InputRecipe(const uint8_t* h, int32_t row) {
   return r;
 }
 
+// A slot's texts after a refresh, the numbers it left stale, and whether the refresh
+// ended on the "-" of an empty change cell.
+struct SlotTexts {
+  std::u16string value, change;
+  uint8_t unrenewed;
+  bool dash;
+};
+
 // Reads the page into slot's row as RefreshItem does: chunk after chunk into the
 // PageBuffer, each scanned from the start, until the scanner says stop; checks each step.
-void Refresh(int32_t row, int32_t cap, const uint8_t* page, size_t size, size_t chunkSize) {
+SlotTexts Refresh(int32_t row, int32_t cap, const uint8_t* page, size_t size, size_t chunkSize) {
   const int slot = row % kSlotCapacity;
   ItemSlot& item = g.slots[slot];
   g.sourceIndex[slot] = row;
@@ -165,6 +175,8 @@ void Refresh(int32_t row, int32_t cap, const uint8_t* page, size_t size, size_t 
   ItemSlot before[kSlotCapacity];
   std::memcpy(before, g.slots, sizeof before);
 
+  bool dash = false;
+  BeginPage(slot);
   for (size_t at = 0; at < size;) {
     const size_t n = size - at < chunkSize ? size - at : chunkSize;
     std::memcpy(g.PageBuffer, page + at, n);
@@ -187,15 +199,40 @@ void Refresh(int32_t row, int32_t cap, const uint8_t* page, size_t size, size_t 
     if (row == 0) Check(std::memcmp(item.value, u"old", sizeof u"old") == 0);
     if (!goOn) {
       Check(item.change[0] == u'-' && item.change[1] == 0);
+      dash = true;
       break;
     }
   }
+  if (!dash) EndPage(slot);
   // Nothing else is the scan's to write, and nothing else writes it again: a stray write
   // by any chunk is still there at the end, where one comparison finds it.
   Check(std::memcmp(item.code, before[slot].code, sizeof item.code) == 0);
   Check(std::memcmp(item.title, before[slot].title, sizeof item.title) == 0);
   for (int other = 0; other < kSlotCapacity; ++other)
     if (other != slot) Check(std::memcmp(&g.slots[other], &before[other], sizeof(ItemSlot)) == 0);
+  return {std::u16string(item.value, Length(item.value, kShortTextCapacity)),
+          std::u16string(item.change, Length(item.change, kShortTextCapacity)), g.unrenewed, dash};
+}
+
+// One text of an override row beside the same recipe's on a plain row. The plain row
+// keeps whatever the walk wrote last (each chunk walks anew); the override row keeps
+// the last write that was a number, without its whitespace, and the "-" of an empty
+// change cell. So: nothing written, "old" and stale on both; the last write a number,
+// that number and renewed; else "old" and stale, or an earlier number and renewed.
+void CompareOverride(const SlotTexts& plain, const SlotTexts& checked, bool isChange) {
+  const uint8_t bit = isChange ? 2 : 1;
+  const std::u16string& plainText = isChange ? plain.change : plain.value;
+  const std::u16string& text = isChange ? checked.change : checked.value;
+  const bool renewed = !(checked.unrenewed & bit);
+  const std::u16string last = isChange && plain.dash ? u"-" : OverrideNumber(plainText, isChange);
+  if (plain.unrenewed & bit) {
+    Check(text == u"old" && !renewed);
+  } else if (!last.empty()) {
+    Check(text == last && renewed);
+  } else {
+    Check(renewed ? !OverrideNumber(text, isChange).empty() && OverrideNumber(text, isChange) == text : text == u"old");
+  }
+  if (!(plain.unrenewed & bit)) textReached[last.empty() ? CutRefused : CutTaken] = true;
 }
 
 // ---- The text kind ----
@@ -573,10 +610,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Refresh(row, row >= 1 && row <= 3 ? stockCap : row == 0 ? kMaxDigitCap : g.SourceCatalogue[row].digitCap, page, size,
           chunkSize);
 
-  // The input's own recipe on an index row (value and change) and on a rate row.
+  // The input's own recipe on an index row (value and change) and on a rate row, plain
+  // and as an override row.
   for (const int32_t mended : {17, 45}) {
     g.SourceCatalogue[mended] = InputRecipe(recipe, mended);
-    Refresh(mended, g.SourceCatalogue[mended].digitCap, page, size, chunkSize);
+    const int32_t cap = g.SourceCatalogue[mended].digitCap;
+    const SlotTexts plain = Refresh(mended, cap, page, size, chunkSize);
+    g.TextRecipes[mended].overridden = true;
+    const SlotTexts checked = Refresh(mended, cap, page, size, chunkSize);
+    g.TextRecipes[mended].overridden = false;
+    CompareOverride(plain, checked, false);
+    if (RowSeeksChange(mended)) CompareOverride(plain, checked, true);
     g.SourceCatalogue[mended] = BuiltInRow(mended);
   }
 
