@@ -1,16 +1,18 @@
 // libFuzzer target: LoadSourceRow on stored values of every shape. For a row the input
 // picks, each of the six pieces is absent, unreadable, or read with a type, a size and
 // bytes of the input's (mostly plausible: the kind words, ordinals, addresses, anchors
-// with surrogates and control characters; sizes odd, short, empty or too large), each
-// in a heap block of exactly its size. Checks that a rejected override leaves the row
-// exactly built in (a stock row its cap) and no text recipe, that an accepted one puts
-// only values in range into the row, the stored address and anchors among them, and that
-// loading the same values again gives the same row.
+// with surrogates and control characters, as one text or as a list of parts; sizes odd,
+// short, empty or too large), each in a heap block of exactly its size. Checks that a
+// rejected override leaves the row exactly built in (a stock row its cap) and no text
+// recipe, that an accepted one puts only values in range into the row, the stored
+// address and anchors among them, that a stored anchor is taken or refused as a plain
+// reading of its rules says, and that loading the same values again gives the same row.
 //
 // With TICKERLET_FUZZ_STATES set, the check's outcomes are recorded, and at exit those
 // reached are printed: each problem, and each kind taken (for a run over a corpus).
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -27,10 +29,11 @@ namespace {
 
 #define Check(ok) ((ok) ? (void)0 : (std::fprintf(stderr, "override_fuzz: check failed at line %d: %s\n", __LINE__, #ok), std::abort()))
 
-// The outcomes reached over the whole run: each problem, and each kind taken.
-constexpr int kProblems = static_cast<int>(OverrideProblem::MissingOccurrences) + 1;
+// The outcomes reached over the whole run: each problem, and each kind taken (the text
+// kind also with an anchor of more than one part).
+constexpr int kProblems = static_cast<int>(OverrideProblem::TooManyParts) + 1;
 bool problemReached[kProblems];
-bool kindTaken[3];
+bool kindTaken[4];
 
 bool observeOutcomes = std::getenv("TICKERLET_FUZZ_STATES") != nullptr;
 
@@ -38,8 +41,8 @@ void PrintOutcomes() {
   std::printf("override problems:");
   for (int p = 1; p < kProblems; ++p)
     std::printf(" \"%s\"=%s", OverrideProblemText(static_cast<OverrideProblem>(p)), problemReached[p] ? "yes" : "NO");
-  std::printf("\noverrides taken: table=%s trade=%s text=%s\n", kindTaken[0] ? "yes" : "NO", kindTaken[1] ? "yes" : "NO",
-              kindTaken[2] ? "yes" : "NO");
+  std::printf("\noverrides taken: table=%s trade=%s text=%s text in parts=%s\n", kindTaken[0] ? "yes" : "NO",
+              kindTaken[1] ? "yes" : "NO", kindTaken[2] ? "yes" : "NO", kindTaken[3] ? "yes" : "NO");
 }
 
 const int registered = observeOutcomes ? std::atexit(PrintOutcomes) : 0;
@@ -112,8 +115,11 @@ std::u16string PlausibleText(FuzzedDataProvider& in, OverridePiece piece, int32_
 }
 
 // The stored bytes of one piece: a text as UTF-16LE with its terminator (or else without
-// it, or with a unit or a byte more or less, or a NUL inside), a cap, or raw bytes.
-std::vector<unsigned char> StoredBytes(FuzzedDataProvider& in, OverridePiece piece, int32_t row, bool clean) {
+// it, or with a unit or a byte more or less, or a NUL inside), a cap, or raw bytes. An
+// anchor as a list: its parts (clean: one to four clean ones; else none to six, any of
+// them empty or too long), each with its terminator, then the list's (or else not).
+std::vector<unsigned char> StoredBytes(FuzzedDataProvider& in, OverridePiece piece, int32_t row, bool clean,
+                                       bool list) {
   std::vector<unsigned char> bytes;
   const int shape = clean ? 1 : in.ConsumeIntegralInRange(0, 4);
   if (shape == 0) return in.ConsumeBytes<unsigned char>(in.ConsumeIntegralInRange<size_t>(0, 420));
@@ -126,7 +132,13 @@ std::vector<unsigned char> StoredBytes(FuzzedDataProvider& in, OverridePiece pie
     if (shape >= 3) bytes.resize(in.ConsumeIntegralInRange<size_t>(0, 8));
     return bytes;
   }
-  std::u16string text = PlausibleText(in, piece, row, clean);
+  std::u16string text;
+  if (list) {
+    const int parts = clean ? in.ConsumeIntegralInRange(1, kAnchorPartsMax) : in.ConsumeIntegralInRange(0, 6);
+    for (int k = 0; k < parts; ++k) text += PlausibleText(in, piece, row, clean) + u'\0';
+  } else {
+    text = PlausibleText(in, piece, row, clean);
+  }
   if (shape != 2) text += u'\0';
   for (const char16_t c : text) {
     bytes.push_back(static_cast<unsigned char>(c));
@@ -159,7 +171,10 @@ void DrawStored(FuzzedDataProvider& in, Stored& s, int32_t row) {
     StoredValue& v = s.values[piece];
     const int state = in.ConsumeIntegralInRange(0, 7);
     const bool clean = state >= 5;
-    const uint32_t natural = piece == OverrideCap ? kRegistryNumber : kRegistryText;
+    const bool anchor = piece == OverrideAnchor || piece == OverrideChangeAnchor;
+    const uint32_t natural = piece == OverrideCap                      ? kRegistryNumber
+                             : anchor && state >= 4 && in.ConsumeBool() ? kRegistryTextList
+                                                                         : kRegistryText;
     switch (clean ? 9 : in.ConsumeIntegralInRange(0, 9)) {
       case 0: v.type = natural == kRegistryText ? kRegistryNumber : kRegistryText; break;
       case 1: v.type = in.ConsumeIntegralInRange<uint32_t>(0, 11); break;  // REG_NONE to REG_QWORD
@@ -174,7 +189,8 @@ void DrawStored(FuzzedDataProvider& in, Stored& s, int32_t row) {
       v.size = in.ConsumeBool() ? kOverrideValueMaxBytes + in.ConsumeIntegralInRange<uint32_t>(1, 100)
                                 : in.ConsumeIntegral<uint32_t>();
     } else {
-      const std::vector<unsigned char> bytes = StoredBytes(in, static_cast<OverridePiece>(piece), row, clean);
+      const std::vector<unsigned char> bytes =
+          StoredBytes(in, static_cast<OverridePiece>(piece), row, clean, anchor && v.type == kRegistryTextList);
       v.state = StoredValue::Read;
       v.size = static_cast<uint32_t>(bytes.size());
       s.blocks[piece].reset(new unsigned char[bytes.size()]);
@@ -197,36 +213,100 @@ bool StoredText(const StoredValue& v, std::u16string& text) {
   return text.find(u'\0') == std::u16string::npos;
 }
 
-// The UTF-8 form of an anchor that the check may take: 1-64 characters, no control
-// character, no lone surrogate; empty for any other text.
-std::string AnchorUtf8(const std::u16string& text) {
-  std::string out;
-  size_t characters = 0;
-  for (size_t i = 0; i < text.size(); ++i, ++characters) {
-    uint32_t c = text[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-    else if (c >= 0xD800 && c < 0xE000)
-      return "";
-    if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return "";
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | c >> 6), out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | c >> 12), out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | c >> 18), out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-      out += static_cast<char>(0x80 | (c >> 6 & 0x3F)), out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+// What the rules make of a stored anchor: REG_SZ, one part and its terminator, at most
+// 200 units; or REG_MULTI_SZ, the parts each with its terminator and then the list's,
+// at most 517 units; of an even size; one to four parts, each of 1-64 characters (a
+// pair of surrogates is one), none a control character (C0, DEL, C1) or a lone
+// surrogate. Taken: the parts in UTF-8. Refused: every problem the value has, any of
+// which the check may name.
+struct AnchorReading {
+  std::vector<std::string> parts;  // none when refused
+  std::vector<OverrideProblem> problems;
+  bool Has(OverrideProblem p) const { return std::find(problems.begin(), problems.end(), p) != problems.end(); }
+};
+
+AnchorReading ReadStoredAnchor(const StoredValue& v) {
+  AnchorReading r;
+  auto refuse = [&](OverrideProblem p) { r.problems.push_back(p); };
+  const bool list = v.type == kRegistryTextList;
+  if (v.type != kRegistryText && !list) {
+    refuse(OverrideProblem::WrongType);
+    refuse(OverrideProblem::WrongSize);  // too large to read is said first
+    return r;
   }
-  return characters >= 1 && characters <= static_cast<size_t>(kAnchorTextMax) ? out : "";
+  const uint32_t max = list ? kOverrideAnchorMaxBytes : kOverrideTextMaxBytes;
+  if (v.state == StoredValue::Unreadable || v.size % 2 || v.size > max) {
+    refuse(OverrideProblem::WrongSize);
+    return r;
+  }
+  std::u16string units;
+  for (uint32_t i = 0; i + 1 < v.size; i += 2) units += static_cast<char16_t>(v.data[i] | v.data[i + 1] << 8);
+  // The parts, each with the terminator that ends it.
+  std::vector<std::u16string> parts;
+  if (list) {
+    if (units == std::u16string(1, u'\0')) refuse(OverrideProblem::AnchorEmpty);  // the empty list
+    if (units.size() < 2 || units[units.size() - 1] != 0 || units[units.size() - 2] != 0) {
+      refuse(OverrideProblem::Unterminated);
+      return r;
+    }
+    units.pop_back();
+    for (size_t from = 0; from < units.size();) {
+      const size_t end = units.find(u'\0', from);
+      parts.push_back(units.substr(from, end - from));
+      from = end + 1;
+    }
+    if (parts.size() > static_cast<size_t>(kAnchorPartsMax)) refuse(OverrideProblem::TooManyParts);
+  } else {
+    if (units.empty() || units.back() != 0 || units.find(u'\0') != units.size() - 1) {
+      refuse(OverrideProblem::Unterminated);
+      return r;
+    }
+    units.pop_back();
+    parts.push_back(units);
+  }
+  for (const std::u16string& part : parts) {
+    std::string out;
+    size_t characters = 0;
+    for (size_t i = 0; i < part.size(); ++i, ++characters) {
+      uint32_t c = part[i];
+      if (c >= 0xD800 && c < 0xDC00 && i + 1 < part.size() && part[i + 1] >= 0xDC00 && part[i + 1] < 0xE000)
+        c = 0x10000 + ((c - 0xD800) << 10) + (part[++i] - 0xDC00);
+      if ((c >= 0xD800 && c < 0xE000) || c < 0x20 || (c >= 0x7F && c < 0xA0)) refuse(OverrideProblem::AnchorControl);
+      if (c < 0x80) {
+        out += static_cast<char>(c);
+      } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | c >> 6), out += static_cast<char>(0x80 | (c & 0x3F));
+      } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | c >> 12), out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+      } else {
+        out += static_cast<char>(0xF0 | c >> 18), out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3F)), out += static_cast<char>(0x80 | (c & 0x3F));
+      }
+    }
+    if (characters == 0) refuse(OverrideProblem::AnchorEmpty);
+    if (characters > static_cast<size_t>(kAnchorTextMax)) refuse(OverrideProblem::AnchorTooLong);
+    r.parts.push_back(out);
+  }
+  if (!r.problems.empty()) r.parts.clear();
+  return r;
+}
+
+// Whether the anchor the row in use holds has exactly these parts.
+bool HoldsParts(const TextAnchorRecipe& a, const std::vector<std::string>& parts) {
+  Check(a.length >= 0 && a.length <= kAnchorPartsMax * kAnchorBytesMax);
+  if (a.partCount != static_cast<int32_t>(parts.size())) return false;
+  std::string all;
+  for (size_t k = 0; k < parts.size(); ++k) {
+    all += parts[k];
+    if (a.partEnd[k] != static_cast<int32_t>(all.size())) return false;
+  }
+  return a.length == static_cast<int32_t>(all.size()) && std::memcmp(a.bytes, all.data(), all.size()) == 0;
 }
 
 // The anchor as the row in use holds it: its bytes, as a string.
 std::string AnchorBytes(const TextAnchorRecipe& a) {
-  Check(a.length >= 0 && a.length <= kAnchorBytesMax);
+  Check(a.length >= 0 && a.length <= kAnchorPartsMax * kAnchorBytesMax);
   return std::string(reinterpret_cast<const char*>(a.bytes), static_cast<size_t>(a.length));
 }
 
@@ -261,10 +341,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t row = pick < 0xF0 ? 1 + pick % 45 : kBadRows[pick % 6];
   const int32_t validRow = row >= 1 && row <= 45 ? row : 1 + pick % 45;
   const QuoteSource prior = PriorRow(in, validRow);
+  // The text recipe that the row held before: up to 528 bytes of the input over and over
+  // (the corpus's inputs begin with that many), else a fixed pattern.
   TextRecipe priorText;
-  const std::vector<unsigned char> garbage = in.ConsumeBytes<unsigned char>(sizeof priorText);
+  const std::vector<unsigned char> garbage = in.ConsumeBytes<unsigned char>(528);
   std::memset(&priorText, 0x5A, sizeof priorText);
-  if (!garbage.empty()) std::memcpy(&priorText, garbage.data(), garbage.size());
+  for (size_t i = 0; !garbage.empty() && i < sizeof priorText; i += garbage.size())
+    std::memcpy(reinterpret_cast<unsigned char*>(&priorText) + i, garbage.data(),
+                std::min(garbage.size(), sizeof priorText - i));
   Stored stored;
   DrawStored(in, stored, validRow);
 
@@ -273,7 +357,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const OverrideCheck check = LoadSourceRow(row, stored.values, inUse, text);
   Check(OverrideProblemText(check.problem) != nullptr);
   problemReached[static_cast<int>(check.problem)] = true;
-  if (check.problem == OverrideProblem::None && check.stored) kindTaken[inUse.scanKind % 3] = true;
+  if (check.problem == OverrideProblem::None && check.stored) {
+    kindTaken[inUse.scanKind % 3] = true;
+    if (inUse.scanKind == TextAnchor && (text.value.partCount > 1 || text.change.partCount > 1)) kindTaken[3] = true;
+  }
   if (row != validRow) {  // no such row: nothing is touched
     Check(check.problem == OverrideProblem::BadRow);
     Check(std::memcmp(&inUse, &prior, sizeof inUse) == 0 && std::memcmp(&text, &priorText, sizeof text) == 0);
@@ -283,6 +370,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const StoredValue& v : stored.values) anyStored |= v.state != StoredValue::Absent;
   Check(check.stored == anyStored);
   Check(check.piece >= 0 && check.piece < kOverridePieceCount);
+
+  // A stored anchor that the plain reading refuses refuses the row; a problem the check
+  // names in an anchor's value is one the value has.
+  AnchorReading anchors[2];
+  for (int k = 0; k < 2; ++k) {
+    const OverridePiece piece = k == 0 ? OverrideAnchor : OverrideChangeAnchor;
+    const StoredValue& v = stored.values[piece];
+    if (v.state == StoredValue::Absent) continue;
+    anchors[k] = ReadStoredAnchor(v);
+    if (!anchors[k].problems.empty()) Check(check.problem != OverrideProblem::None);
+    if (check.piece != piece) continue;
+    switch (check.problem) {
+      case OverrideProblem::WrongType:
+      case OverrideProblem::WrongSize:
+      case OverrideProblem::Unterminated:
+      case OverrideProblem::AnchorEmpty:
+      case OverrideProblem::AnchorTooLong:
+      case OverrideProblem::AnchorControl:
+      case OverrideProblem::TooManyParts: Check(anchors[k].Has(check.problem)); break;
+      case OverrideProblem::ChangeAnchorOnRateRow: Check(k == 1 && !RowSeeksChange(row)); break;
+      case OverrideProblem::None:
+      case OverrideProblem::AnchorWithoutText: break;
+      default: Check(false);  // no other problem is an anchor's
+    }
+  }
 
   const QuoteSource builtIn = BuiltInRow(row);
   const bool stock = RowClassOf(row) == RowClass::Stock;
@@ -299,14 +411,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QuoteSource expected = builtIn;
     if (stock) expected.digitCap = prior.digitCap;
     Check(std::memcmp(&inUse, &expected, sizeof inUse) == 0);
-    Check(text.value.length == 0 && text.change.length == 0);
+    Check(text.value.length == 0 && text.change.length == 0 && !text.overridden);
   } else {
+    Check(text.overridden);
     // Taken: every piece present was read, as its type, and every field is in range.
     for (int piece = 0; piece < kOverridePieceCount; ++piece) {
       const StoredValue& v = stored.values[piece];
       if (v.state == StoredValue::Absent) continue;
       Check(v.state == StoredValue::Read);
-      Check(v.type == (piece == OverrideCap ? kRegistryNumber : kRegistryText));
+      if (piece == OverrideAnchor || piece == OverrideChangeAnchor)
+        Check(v.type == kRegistryText || v.type == kRegistryTextList);
+      else
+        Check(v.type == (piece == OverrideCap ? kRegistryNumber : kRegistryText));
       if (piece == OverrideCap) Check(!stock && v.size == 4);
     }
     std::u16string address;
@@ -323,15 +439,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (inUse.scanKind == TextAnchor) {
       std::u16string units;
       Check(StoredText(stored.values[OverrideKind], units) && units == u"text");
-      Check(StoredText(stored.values[OverrideAnchor], units));
-      const std::string anchor = AnchorUtf8(units);
-      Check(!anchor.empty() && AnchorBytes(text.value) == anchor);
+      Check(!anchors[0].parts.empty() && HoldsParts(text.value, anchors[0].parts));
       Check(text.value.occurrence >= 1 && text.value.occurrence <= kOverrideOrdinalMax);
       if (stored.values[OverrideChangeAnchor].state == StoredValue::Read) {
         Check(RowSeeksChange(row));
-        Check(StoredText(stored.values[OverrideChangeAnchor], units));
-        const std::string change = AnchorUtf8(units);
-        Check(!change.empty() && AnchorBytes(text.change) == change);
+        Check(!anchors[1].parts.empty() && HoldsParts(text.change, anchors[1].parts));
         Check(text.change.occurrence >= 1 && text.change.occurrence <= kOverrideOrdinalMax);
       } else {
         Check(text.change.length == 0);
@@ -357,6 +469,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(std::memcmp(&again, &inUse, sizeof again) == 0);
   Check(againText.value.length == text.value.length && againText.change.length == text.change.length);
   Check(AnchorBytes(againText.value) == AnchorBytes(text.value) && AnchorBytes(againText.change) == AnchorBytes(text.change));
+  Check(againText.overridden == text.overridden);
+  for (const TextAnchorRecipe* a : {&text.value, &text.change}) {
+    const TextAnchorRecipe& b = a == &text.value ? againText.value : againText.change;
+    if (a->length == 0) continue;
+    Check(b.partCount == a->partCount && a->partCount >= 1 && a->partCount <= kAnchorPartsMax);
+    Check(std::memcmp(b.partEnd, a->partEnd, sizeof(int32_t) * static_cast<size_t>(a->partCount)) == 0);
+  }
   Check(againText.value.occurrence == text.value.occurrence || text.value.length == 0);
   Check(againText.change.occurrence == text.change.occurrence || text.change.length == 0);
   return 0;
