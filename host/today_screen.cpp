@@ -3,6 +3,7 @@
 #include "today_screen.h"
 
 #include "owned_dialog.h"
+#include "refresh_report.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -323,14 +324,15 @@ bool TodayScreen::Tap(const std::wstring& name, std::wstring* report) {
   SendMessageW(item->window, WM_LBUTTONDOWN, MK_LBUTTON, centre);
   SendMessageW(item->window, WM_LBUTTONUP, 0, centre);
   if (report) {
-    // An item that knows the message answers (renewed, tried); any other returns 0.
+    // An item that knows the message answers (renewed, tried), and fills in the detail
+    // if it knows that too; any other returns 0.
     static const UINT message = RegisterWindowMessageW(kRefreshReportMessageName);
-    const LRESULT answer = message ? SendMessageW(item->window, message, 0, 0) : 0;
+    TODAYREFRESHREPORT detail = {};
+    detail.cbSize = sizeof detail;
+    const LRESULT answer = message ? SendMessageW(item->window, message, 0, reinterpret_cast<LPARAM>(&detail)) : 0;
     const unsigned renewed = LOWORD(answer), tried = HIWORD(answer);
     report->clear();
-    if (tried > 0 && renewed <= tried)
-      *report = name + L": " + std::to_wstring(renewed) + L" of " + std::to_wstring(tried) + L" renewed, " +
-                std::to_wstring(tried - renewed) + L" kept their texts";
+    if (tried > 0 && renewed <= tried) *report = name + L": " + RefreshReportText(renewed, tried, detail);
   }
   return true;
 }

@@ -71,7 +71,8 @@ class TodayScreen {
   // A stylus tap at the centre of the named item's window: button down and up, sent,
   // so the item has handled both on return. False when no such item is loaded. With
   // report, what the item says of its refresh, when it answers the report message:
-  // "NAME: 3 of 10 renewed, 7 kept their texts"; empty otherwise.
+  // "NAME: 3 of 10 renewed: 7 could not connect (no such host)" (RefreshReportText);
+  // empty otherwise.
   bool Tap(const std::wstring& name, std::wstring* report = nullptr);
 
   // Runs the named item's options dialog as the device's Settings, Today, Items,

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "model/refresh_outcome.h"
+
 constexpr int kSlotCapacity = 10;         // item slots 0 to 9
 constexpr int kCatalogueRows = 46;        // catalogue rows 0 ("No Display") to 45
 constexpr int kFontSizeCount = 8;         // font sizes 5 to 12
@@ -174,7 +176,13 @@ struct PluginState {
   // Whether each slot's last refresh attempt failed to renew a number its recipe seeks;
   // painting draws such a slot's value and change gray. False at load: nothing tried yet.
   bool slotStale[kSlotCapacity];
-  uint8_t unrenewed;  // the current attempt: numbers sought and not yet cut (1 value, 2 change)
+  // What each slot's last attempt came to (RefreshOutcome), for the refresh report; with
+  // it WinINet's error where the download failed. NotTried at load.
+  uint8_t slotOutcome[kSlotCapacity];
+  uint32_t slotError[kSlotCapacity];
+  uint8_t sought;       // the current attempt: numbers its recipe seeks (1 value, 2 change)
+  uint8_t unrenewed;    // of them, those not yet cut (likewise)
+  uint8_t refusedCuts;  // of them, those whose cut the number check refused (likewise)
   uint32_t refreshReportMessage;  // the registered "TodayItemRefreshReport", 0 until registered
 };
 

@@ -17,6 +17,8 @@ void RefreshItem(int32_t slot) {
 
   // Stale until a number the recipe seeks is cut and written, whatever fails first.
   g.slotStale[slot] = true;
+  g.slotOutcome[slot] = AddressUnusable;
+  g.slotError[slot] = 0;
   ReadConnectionProxy();
   const char16_t* address = row.url;
   if (rowClass == RowClass::Stock) {
@@ -31,13 +33,20 @@ void RefreshItem(int32_t slot) {
           ? InternetOpenW(kUserAgent, INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0)
           : InternetOpenW(kUserAgent, INTERNET_OPEN_TYPE_PROXY, Wide(g.settings.proxyText),
                           nullptr, 0);
-  if (!internet) return;
-  HINTERNET connection, request;
-  if (OpenAddress(internet, Wide(address), kReceiveTimeoutMs, &connection, &request)) {
+  // What the attempt comes to, and the error of a failed download.
+  RefreshOutcome outcome = DownloadFailed;
+  DWORD failure = 0;
+  HINTERNET connection = nullptr, request = nullptr;
+  if (!internet) {
+    failure = GetLastError();
+  } else if (OpenAddress(internet, Wide(address), kReceiveTimeoutMs, &connection, &request)) {
     BeginPage(slot);
     for (;;) {
       DWORD received = 0;
-      if (!InternetReadFile(request, g.PageBuffer, kPageChunkMax, &received)) break;
+      if (!InternetReadFile(request, g.PageBuffer, kPageChunkMax, &received)) {
+        failure = GetLastError();
+        break;
+      }
       g.bytesRead = received;
       g.PageBuffer[received] = 0;
       if (received == 0) {
@@ -47,7 +56,16 @@ void RefreshItem(int32_t slot) {
       if (!ScanPage(slot, g.PageBuffer, received)) break;
     }
     g.slotStale[slot] = g.unrenewed != 0;
+    // A read that failed once every number was cut took nothing from the slot.
+    if (!g.unrenewed || !failure) {
+      outcome = PageOutcome(slot);
+      failure = 0;
+    }
+  } else {
+    failure = GetLastError();
   }
+  g.slotOutcome[slot] = outcome;
+  g.slotError[slot] = failure;
 
   // A handle that was never opened is null, and closing it does nothing.
   InternetCloseHandle(request);

@@ -11,5 +11,7 @@ constexpr uint32_t kReceiveTimeoutMs = 30000;
 
 // Downloads the page of the slot's catalogue row (direct, or through the proxy that
 // connection discovery names) chunk by chunk into the PageBuffer and scans every chunk.
-// Silent: a failed step leaves the slot's texts as they were.
+// Silent: a failed step leaves the slot's texts as they were. What the attempt came to,
+// and WinINet's error where the download failed, is kept for the refresh report
+// (g.slotOutcome, g.slotError).
 void RefreshItem(int32_t slot);

@@ -22,8 +22,10 @@ struct RenewalObserver : NullScanObserver {
     const bool isDash = dash;
     dash = false;
     if (item && !isDash && !TakeOverrideNumber(isChange ? item->change : item->value, kShortTextCapacity,
-                                               isChange ? g.cutChange : g.cutValue, isChange))
+                                               isChange ? g.cutChange : g.cutValue, isChange)) {
+      g.refusedCuts |= static_cast<uint8_t>(isChange ? 2 : 1);
       return;
+    }
     if (item && isDash) CopyText(item->change, kShortTextCapacity, g.cutChange);
     g.unrenewed &= static_cast<uint8_t>(isChange ? ~2 : ~1);
   }
@@ -45,6 +47,16 @@ RenewalObserver ObserverFor(int32_t slot, char16_t*& value, char16_t*& change) {
   return observer;
 }
 
+// A text a built-in recipe wrote, as the number rule sees it; a separator last is where the
+// digit cap ended the number, and the "-" of a change is the page's own "no change".
+bool ShowsNumber(const char16_t* text, bool isChange) {
+  size_t length = 0, begin, end;
+  while (text[length]) ++length;
+  if (isChange && length == 1 && text[0] == u'-') return true;
+  if (length > 1 && (text[length - 1] == u'.' || text[length - 1] == u',')) --length;
+  return FindOverrideNumber(text, length, isChange, begin, end);
+}
+
 }  // namespace
 
 void BeginPage(int32_t slot) {
@@ -52,7 +64,8 @@ void BeginPage(int32_t slot) {
   const int32_t row = CatalogueRowNumber(sourceIndex);
   const bool text = g.SourceCatalogue[row].scanKind == TextAnchor;
   const bool seeksChange = RowSeeksChange(sourceIndex) && (!text || g.TextRecipes[row].change.length > 0);
-  g.unrenewed = static_cast<uint8_t>(seeksChange ? 3 : 1);
+  g.unrenewed = g.sought = static_cast<uint8_t>(seeksChange ? 3 : 1);
+  g.refusedCuts = 0;
   g.cutValue[0] = g.cutChange[0] = 0;
   if (text) BeginTextScan(g.textScan, g.TextRecipes[row], RowSeeksChange(sourceIndex));
 }
@@ -74,4 +87,13 @@ void EndPage(int32_t slot) {
   char16_t *value, *change;
   RenewalObserver observer = ObserverFor(slot, value, change);
   EndText(value, change, g.textScan, observer);
+}
+
+RefreshOutcome PageOutcome(int32_t slot) {
+  if (g.unrenewed) return g.unrenewed & g.refusedCuts ? CutNotNumber : RecipeIncomplete;
+  // An override's cuts are numbers already, or they did not count: only a built-in
+  // recipe's texts can fail here.
+  const ItemSlot& item = g.slots[slot];
+  const bool numbers = ShowsNumber(item.value, false) && (!(g.sought & 2) || ShowsNumber(item.change, true));
+  return numbers ? Renewed : RenewedNotNumber;
 }

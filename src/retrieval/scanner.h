@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "model/refresh_outcome.h"
+
 // Starts the reading of a body for the slot. The table and trade kinds keep nothing
 // from one chunk to the next; the text kind reads the body as one stream from here.
 // g.unrenewed then holds the numbers the row seeks; each cut clears its own.
@@ -15,3 +17,7 @@ void BeginPage(int32_t slot);
 bool ScanPage(int32_t slot, const char* chunk, uint32_t n);
 // The body ended whole: a text-kind number that runs to its last byte is cut there.
 void EndPage(int32_t slot);
+// What the attempt on the slot came to once its body was read (wholly or not): renewed,
+// and for a built-in recipe whether its texts are numbers; or which of the numbers sought
+// were not cut, or cut and refused by an override's number check.
+RefreshOutcome PageOutcome(int32_t slot);

@@ -6,16 +6,25 @@
 #include "today/paint.h"
 #include "today/triggers.h"
 
+static_assert(kSlotCapacity <= kRefreshReportSlotsMax, "every slot has its entry in the report");
+
 namespace {
 
-// The slots that show a quote, and of them those that the last refresh renewed.
-LRESULT RefreshReport() {
+// The slots that show a quote, and of them those that the last refresh renewed; into
+// detail, where the host passed one, what each slot's attempt came to.
+LRESULT RefreshReport(TODAYREFRESHREPORT* detail) {
+  if (detail && detail->cbSize < sizeof *detail) detail = nullptr;
   int32_t tried = 0, renewed = 0;
   for (int slot = 0; slot < g.slotCount; ++slot) {
     if (RowClassOf(g.sourceIndex[slot]) == RowClass::None) continue;
+    if (detail) {
+      detail->outcome[tried] = g.slotOutcome[slot];
+      detail->error[tried] = g.slotError[slot];
+    }
     ++tried;
     renewed += !g.slotStale[slot];
   }
+  if (detail) detail->slotCount = static_cast<DWORD>(tried);
   return MAKELRESULT(renewed, tried);
 }
 
@@ -83,7 +92,8 @@ LRESULT CALLBACK ItemWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_TODAYCUSTOM_QUERYREFRESHCACHE:
       return OnQueryRefreshCache(window, reinterpret_cast<TODAYLISTITEM*>(wParam));
     default:
-      if (message == g.refreshReportMessage && message != 0) return RefreshReport();
+      if (message == g.refreshReportMessage && message != 0)
+        return RefreshReport(reinterpret_cast<TODAYREFRESHREPORT*>(lParam));
       return DefWindowProcW(window, message, wParam, lParam);
   }
 }

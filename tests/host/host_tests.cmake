@@ -30,6 +30,7 @@ tickerlet_test(host_tests
   tests/host/image_test.cpp
   tests/host/item_registry_test.cpp
   tests/host/options_host_test.cpp
+  tests/host/refresh_report_test.cpp
   tests/host/screen_instance_test.cpp
   tests/host/today_screen_test.cpp)
 target_link_libraries(host_tests PRIVATE todayhost_screen)
@@ -63,6 +64,12 @@ set_tests_properties(run_live PROPERTIES TIMEOUT 300 LABELS xvfb FIXTURES_REQUIR
 add_test(NAME mend_loop
   COMMAND bash ${PROJECT_SOURCE_DIR}/tests/host/mend_loop_test.sh ${CMAKE_BINARY_DIR} ${TICKERLET_NATIVE_BUILD})
 set_tests_properties(mend_loop PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED native)
+
+# What todayhost --tap says of the real item's refresh, case by case, against
+# quote-server's pages and fault modes and proxies that cannot be reached.
+add_test(NAME tap_report
+  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/host/tap_report_test.sh ${CMAKE_BINARY_DIR} ${TICKERLET_NATIVE_BUILD})
+set_tests_properties(tap_report PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED native)
 
 # Each form of a value line as Wine's reg import stores it, the plug-in's row in use
 # from it (override_probe.exe) beside tickerlet-recipe's, in a fresh prefix.

@@ -97,6 +97,7 @@ cd "$RELEASE_FILES"
 step register_and_import todayhost.exe "$RELEASE_FILES/tickerlet.dll" "$RELEASE_FILES/sample-settings.reg"
 step use_proxy "$RELEASE_PROXY"
 step wine todayhost.exe --tap Tickerlet --snapshot "$(winepath -w "$RELEASE_SCRATCH/after-tap.png")"
+cp "$RELEASE_SCRATCH/step.log" "$RELEASE_SCRATCH/tap.txt"
 wine todayhost.exe --list </dev/null >"$RELEASE_SCRATCH/items.txt" 2>/dev/null
 wine reg query 'HKCU\Software\Microsoft\Today\Items\Tickerlet' </dev/null >"$RELEASE_SCRATCH/user-entry.txt" 2>&1
 wine reg query 'HKCU\Software\Morvek\Tickerlet' </dev/null >"$RELEASE_SCRATCH/settings.txt" 2>/dev/null
@@ -138,6 +139,7 @@ step use_proxy "$RELEASE_REDESIGN"
 step wine reg add 'HKCU\Software\Morvek\Tickerlet' /v Value5 /d old /f
 step wine reg add 'HKCU\Software\Morvek\Tickerlet' /v Diff5 /d old /f
 step wine "$RELEASE_FILES/todayhost.exe" --tap Tickerlet --snapshot "$(winepath -w "$RELEASE_SCRATCH/after-mend.png")"
+cp "$RELEASE_SCRATCH/step.log" "$RELEASE_SCRATCH/tap-mended.txt"
 wine reg query 'HKCU\Software\Morvek\Tickerlet' </dev/null >"$RELEASE_SCRATCH/settings-mended.txt" 2>/dev/null
 wineserver -k
 exit 0
@@ -170,6 +172,10 @@ for slot in 0 1 2 3 4 5 6 7 8 9; do
   slots=$((slots + 1))
 done
 [ $slots -eq 10 ] || fail "the sample configuration has $slots slots, not 10"
+# What the tap said of it: every slot renewed with a number.
+tap_said() { tr -d '\r' <"$1" | sed -n 's/^todayhost: tap //p'; }
+[ "$(tap_said "$scratch/tap.txt")" = "Tickerlet: 10 of 10 renewed" ] ||
+  fail "the tap said \"$(tap_said "$scratch/tap.txt")\", not that it renewed all 10 slots"
 
 # 6. The mend loop: row 13 broken on the redesigned page, whole with the file, and after
 # the import and a tap its slot (the sample's sixth, Value5) holds the planted number.
@@ -185,6 +191,11 @@ mended() { tr -d '\r' <"$scratch/settings-mended.txt" | sed -n "s/^    $1    REG
   fail "after the mend, row 13's slot holds \"$(mended Value5)\", not the planted \"$(cat "$mend/value.txt")\""
 [ "$(mended Diff5)" = "$(cat "$mend/change.txt")" ] ||
   fail "after the mend, row 13's change is \"$(mended Diff5)\", not the planted \"$(cat "$mend/change.txt")\""
+# On the redesigned pages the eight rows neither mended nor lucky (row 44 cuts a "1") show
+# texts that are no numbers, and the tap says so.
+expected="Tickerlet: 10 of 10 renewed, 8 of them not numbers: their recipes no longer fit (tickerlet-recipe check)"
+[ "$(tap_said "$scratch/tap-mended.txt")" = "$expected" ] ||
+  fail "after the mend the tap said \"$(tap_said "$scratch/tap-mended.txt")\", not \"$expected\""
 
 # 7. The snapshot: a PNG of the default screen, 240 by 320.
 png=$scratch/after-tap.png

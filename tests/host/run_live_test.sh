@@ -47,9 +47,22 @@ wine reg query "$destination" /v Proxy 2>/dev/null | grep -q "127.0.0.1:$proxy_p
   fail "the Connection Manager entry does not name the proxy"
 grep -q 'q?s=AAPL' "$scratch/proxy/log" || fail "the tap's request for AAPL did not reach the proxy"
 grep -q 'GET http://' "$scratch/proxy/log" || fail "the proxy saw no absolute-form request"
-# The item's own count, as the host read it after the tap.
-grep -qx 'run: 8 of 10 slots renewed; 2 kept their texts (see tickerlet-recipe check)' "$scratch/out1" ||
-  { fail "run did not say that 8 of the 10 slots were renewed"; cat "$scratch/out1"; }
+# The item's own report, as the host read it after the tap: the two slots' recipes.
+grep -qx 'run: 8 of 10 renewed: 2 did not complete their recipes (tickerlet-recipe check)' "$scratch/out1" ||
+  { fail "run did not say that 8 of the 10 slots were renewed and why not the others"; cat "$scratch/out1"; }
+grep -q 'connection failed' "$scratch/out1" && fail "run blamed the connection where the recipes failed"
+
+# 1b. --live --proxy with nothing listening there: the report blames the connection, and
+# run points at the proxy, not at the recipes.
+dead_port=1
+if ! "$source_dir/scripts/run" --live --proxy "127.0.0.1:$dead_port" >"$scratch/out1b" 2>&1; then
+  fail "scripts/run --live --proxy to a closed port failed"
+  cat "$scratch/out1b"
+fi
+grep -qx 'run: 0 of 10 renewed: 10 could not connect (refused or unreachable)' "$scratch/out1b" &&
+  grep -qx "run: the connection failed, not the recipes: check that the HTTP proxy 127.0.0.1:$dead_port runs and reaches the quote sites" "$scratch/out1b" ||
+  { fail "run did not say that the connection to the proxy failed"; cat "$scratch/out1b"; }
+grep -q 'tickerlet-recipe' "$scratch/out1b" && fail "run pointed at the recipes where the connection failed"
 
 # 2. --live alone: the entries go, and the settings key, there already, keeps its slots.
 wineserver -w
@@ -61,7 +74,7 @@ if ! "$source_dir/scripts/run" --live >"$scratch/out2" 2>&1; then
   cat "$scratch/out2"
 fi
 grep -q 'live, connecting directly' "$scratch/out2" || fail "run did not say it connects directly"
-grep -q 'slots renewed' "$scratch/out2" && fail "run counted renewed slots where there are none"
+grep -q '^run: [0-9]* of [0-9]* renewed' "$scratch/out2" && fail "run counted renewed slots where there are none"
 wine reg query "$network" >/dev/null 2>&1 && fail "the current network entry is still there"
 wine reg query "$destination" >/dev/null 2>&1 && fail "the proxy entry is still there"
 [ "$(wc -l <"$scratch/proxy/log")" -eq "$requests" ] || fail "the direct run sent requests to the old proxy"

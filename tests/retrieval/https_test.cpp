@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <wincrypt.h>
+#include <wininet.h>
 
 #include <string>
 
@@ -103,14 +104,18 @@ TEST_F(HttpsTest, AnHttpsAddressGoesThroughTheProxysTunnel) {
 }
 
 // A certificate the platform does not accept leaves the texts, directly and through the
-// tunnel alike.
+// tunnel alike, and the report hands on the platform's reason.
 TEST_F(HttpsTest, ARejectedCertificateLeavesTheTexts) {
   const struct {
     const char* name;
     const wchar_t* fixture;
+    DWORD error, orError;  // as the report hands it to the host
   } servers[] = {
-      {"a CA that the prefix does not trust", L"quotes-untrusted"},
-      {"a certificate for another host name", L"quotes-wrong-host"},
+      // Wine reports an issuer missing from the store as a failed revocation check.
+      {"a CA that the prefix does not trust", L"quotes-untrusted", ERROR_INTERNET_INVALID_CA,
+       ERROR_INTERNET_SEC_CERT_REV_FAILED},
+      {"a certificate for another host name", L"quotes-wrong-host", ERROR_INTERNET_SEC_CERT_CN_INVALID,
+       ERROR_INTERNET_SEC_CERT_CN_INVALID},
   };
   const std::wstring proxy = L"127.0.0.1:" + std::to_wstring(FixturePort(L"tinyproxy"));
   for (const auto& s : servers) {
@@ -122,6 +127,8 @@ TEST_F(HttpsTest, ARejectedCertificateLeavesTheTexts) {
       Mend(13, Https(port, 13));
       RefreshItem(0);
       ExpectSlot0Unchanged();
+      EXPECT_EQ(static_cast<int>(g.slotOutcome[0]), static_cast<int>(DownloadFailed));
+      EXPECT_TRUE(g.slotError[0] == s.error || g.slotError[0] == s.orError) << "error " << g.slotError[0];
     }
   }
 }

@@ -3,6 +3,9 @@
 // chunking, and every fault mode of the server.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <wininet.h>
+
 #include <string>
 
 #include "model/catalogue.h"
@@ -52,6 +55,12 @@ class RefreshTest : public PluginStateTest {
 
   void ExpectUnchanged() { ExpectSlot0Unchanged(); }
 
+  // What slot 0's attempt came to, as the refresh report hands it to the host.
+  void ExpectOutcome(RefreshOutcome outcome, DWORD error = 0) {
+    EXPECT_EQ(static_cast<int>(g.slotOutcome[0]), static_cast<int>(outcome));
+    EXPECT_EQ(g.slotError[0], error);
+  }
+
   RegistryScope registry_;
   QuoteServerClient server_;
 };
@@ -61,7 +70,9 @@ TEST_F(RefreshTest, EveryRowLandsOnItsPlantedNumberThroughTheProxy) {
     const std::string code = row <= 3 ? StockCode(row) : "";
     Configure(row, code);
     RefreshItem(0);
+    SCOPED_TRACE("row " + std::to_string(row));
     ExpectPlanted(row, code, row <= 3 ? 9 : g.SourceCatalogue[row].digitCap);
+    ExpectOutcome(Renewed);
   }
   EXPECT_EQ(g.settings.proxyType, 1);
   const std::wstring proxy = server_.HostPort();
@@ -101,6 +112,7 @@ TEST_F(RefreshTest, ATooLongCodeIsNotFetched) {
   Configure(3, std::string(35, '7'));
   RefreshItem(0);
   ExpectUnchanged();
+  ExpectOutcome(AddressUnusable);
   EXPECT_EQ(server_.LoggedRequests("Symbol=" + std::string(34, '7')), 0u);
   Configure(3, std::string(34, '7'));
   RefreshItem(0);
@@ -167,6 +179,7 @@ struct FaultCase {
   const char* name;
   const char16_t* prefix;
   enum { Planted, Unchanged } outcome;
+  RefreshOutcome reason;  // what the refresh report says of it
 };
 
 class RefreshFaultTest : public RefreshTest, public ::testing::WithParamInterface<FaultCase> {};
@@ -188,15 +201,16 @@ TEST_P(RefreshFaultTest, LeavesTheTextsAsTheBodyThatArrivedSays) {
       break;
   }
   EXPECT_EQ(g.slotStale[0], c.outcome == FaultCase::Unchanged) << "painted gray until renewed";
+  ExpectOutcome(c.reason);
 }
 
 const FaultCase kFaults[] = {
-    {"a slow answer", u"/_fault/delay/300", FaultCase::Planted},
-    {"status 404 with the page as its body", u"/_fault/status/404", FaultCase::Planted},
-    {"chunked transfer", u"/_fault/chunked", FaultCase::Planted},
-    {"a body of several megabytes", u"/_fault/big/3000000", FaultCase::Planted},
-    {"a page on which the recipe does not complete", u"/_fault/incomplete", FaultCase::Unchanged},
-    {"an unknown address", u"/no/such/page", FaultCase::Unchanged},
+    {"a slow answer", u"/_fault/delay/300", FaultCase::Planted, Renewed},
+    {"status 404 with the page as its body", u"/_fault/status/404", FaultCase::Planted, Renewed},
+    {"chunked transfer", u"/_fault/chunked", FaultCase::Planted, Renewed},
+    {"a body of several megabytes", u"/_fault/big/3000000", FaultCase::Planted, Renewed},
+    {"a page on which the recipe does not complete", u"/_fault/incomplete", FaultCase::Unchanged, RecipeIncomplete},
+    {"an unknown address", u"/no/such/page", FaultCase::Unchanged, RecipeIncomplete},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, RefreshFaultTest, ::testing::ValuesIn(kFaults), NamedCase());
@@ -215,12 +229,51 @@ TEST_F(RefreshTest, ABodyClosedMidwayIsScannedAsFarAsItCame) {
   ExpectUnchanged();
 }
 
+// A proxy or a site that cannot be reached leaves the texts, and the report says why:
+// WinINet's error, which the host words.
 TEST_F(RefreshTest, AnUnreachableProxyLeavesTheTexts) {
-  UseConnectionProxy(L"127.0.0.1:1", 1);
-  Configure(18);
-  RefreshItem(0);
-  ExpectUnchanged();
-  EXPECT_TRUE(g.slotStale[0]);
+  const struct {
+    const char* name;
+    const wchar_t* proxy;     // empty: direct, to the address
+    const char16_t* address;  // null: the row's own
+    DWORD error;
+  } cases[] = {
+      {"a proxy port nothing listens on", L"127.0.0.1:1", nullptr, ERROR_INTERNET_CANNOT_CONNECT},
+      {"a proxy name that does not resolve", L"no-such-proxy.invalid:3128", nullptr, ERROR_INTERNET_NAME_NOT_RESOLVED},
+      {"a site's port nothing listens on", L"", u"http://127.0.0.1:1/refused", ERROR_INTERNET_CANNOT_CONNECT},
+      {"a site name that does not resolve", L"", u"http://no-such-host.invalid/rates.asp",
+       ERROR_INTERNET_NAME_NOT_RESOLVED},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    UseConnectionProxy(c.proxy, *c.proxy ? 1 : 0);
+    Configure(18);
+    if (c.address) CopyText(g.SourceCatalogue[18].url, kLongTextCapacity, c.address);
+    RefreshItem(0);
+    ExpectUnchanged();
+    EXPECT_TRUE(g.slotStale[0]);
+    ExpectOutcome(DownloadFailed, c.error);
+  }
+}
+
+// The built-in recipes on the redesigned pages still cut and write, as on the device, so
+// the slots are drawn as renewed; the report tells that the texts are no numbers. A cut
+// that happens to be a number (a colour code) passes for one.
+TEST_F(RefreshTest, ARedesignedPageRenewsTextsThatAreNoNumbers) {
+  const struct {
+    int row;
+    RefreshOutcome outcome;
+  } cases[] = {{1, RenewedNotNumber}, {4, RenewedNotNumber}, {15, RenewedNotNumber}, {24, RenewedNotNumber},
+               {21, Renewed}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("row " + std::to_string(c.row));
+    Configure(c.row, c.row <= 3 ? StockCode(c.row) : "");
+    Rewrite(c.row, u"/_fault/redesign");
+    RefreshItem(0);
+    EXPECT_NE(FieldText(g.slots[0].value), u"old");
+    EXPECT_FALSE(g.slotStale[0]);
+    ExpectOutcome(c.outcome);
+  }
 }
 
 // A tap over three slots: one renewed, one whose page lacks its number, one whose server
@@ -239,13 +292,23 @@ TEST_F(RefreshTest, EachAttemptSaysWhetherItRenewedItsSlot) {
   EXPECT_TRUE(g.slotStale[1]) << "the recipe did not complete";
   EXPECT_TRUE(g.slotStale[2]) << "the connection was refused";
   EXPECT_FALSE(g.slotStale[3]) << "nothing tried: as loaded";
+  const RefreshOutcome outcomes[] = {Renewed, RecipeIncomplete, DownloadFailed, NotTried};
+  const DWORD errors[] = {0, 0, ERROR_INTERNET_CANNOT_CONNECT, 0};
+  for (int slot = 0; slot < 4; ++slot) {
+    EXPECT_EQ(static_cast<int>(g.slotOutcome[slot]), static_cast<int>(outcomes[slot])) << "slot " << slot;
+    EXPECT_EQ(g.slotError[slot], errors[slot]) << "slot " << slot;
+  }
 
   ResetPluginState();
   for (int slot = 0; slot < 3; ++slot) g.sourceIndex[slot] = rows[slot];
   g.slotStale[1] = g.slotStale[2] = true;
   UseConnectionProxy(server_.HostPort(), 1);
   for (int slot = 0; slot < 3; ++slot) RefreshItem(slot);
-  for (int slot = 0; slot < 3; ++slot) EXPECT_FALSE(g.slotStale[slot]) << "slot " << slot;
+  for (int slot = 0; slot < 3; ++slot) {
+    EXPECT_FALSE(g.slotStale[slot]) << "slot " << slot;
+    EXPECT_EQ(static_cast<int>(g.slotOutcome[slot]), static_cast<int>(Renewed)) << "slot " << slot;
+    EXPECT_EQ(g.slotError[slot], 0u) << "slot " << slot;
+  }
 }
 
 // Overrides stored beside the settings reach the refresh through LoadSettings: a rate
@@ -347,6 +410,10 @@ TEST_F(RefreshTest, AServerThatNeverAnswersIsGivenUpAfterTheReceiveTimeout) {
   RefreshItem(0);
   const ULONGLONG elapsed = GetTickCount64() - start;
   ExpectUnchanged();
+  // Wine reports the receive time-out as an aborted connection, Windows as a time-out.
+  EXPECT_EQ(static_cast<int>(g.slotOutcome[0]), static_cast<int>(DownloadFailed));
+  EXPECT_TRUE(g.slotError[0] == ERROR_INTERNET_CONNECTION_ABORTED || g.slotError[0] == ERROR_INTERNET_TIMEOUT)
+      << "error " << g.slotError[0];
   // Not a timing assertion on our speed: the refresh must come back at all, and it is
   // the 30 s receive time-out that brings it back.
   EXPECT_GE(elapsed, 25000u);

@@ -1,5 +1,6 @@
 // Scanning allocates nothing: every heap allocation of the process is counted through
-// the sanitizer's malloc hooks while ScanPage runs.
+// the sanitizer's malloc hooks while ScanPage runs, and while the outcome for the
+// refresh report is decided.
 #include <gtest/gtest.h>
 #include <sanitizer/allocator_interface.h>
 
@@ -34,7 +35,9 @@ TEST_F(ScanAllocationTest, EveryRowScansWithoutAllocating) {
   for (int row = 0; row < kCatalogueRows; ++row) {
     g.sourceIndex[0] = row;
     allocations = 0;
+    BeginPage(0);
     ScanPage(0, g.PageBuffer, static_cast<uint32_t>(page.size()));
+    PageOutcome(0);  // what the refresh report will say of it
     EXPECT_EQ(allocations, 0) << "row " << row;
   }
   __sanitizer_install_malloc_and_free_hooks(nullptr, nullptr);

@@ -192,20 +192,22 @@ struct OverrideCutCase {
   std::string page;
   std::u16string value, change;  // expected; the slot starts with "old" in both
   uint8_t unrenewed;             // 1 the value, 2 the change
+  RefreshOutcome outcome;        // what the refresh report says of the attempt
 };
 
 void PrintTo(const OverrideCutCase& c, std::ostream* os) { *os << c.name; }
 
 const OverrideCutCase kOverrideCuts[] = {
-    {"numbers", 9, "<table><td>1,234.5</td><td>-0.25%</td>", u"1,234.5", u"-0.25%", 0},
-    {"whitespace around them is dropped", 9, "<table><td> 12.5 </td><td>+1.5 (0.8%)</td>", u"12.5", u"+1.5", 0},
-    {"a leading point, with a sign before it", 9, "<table><td>.75</td><td>-.5</td>", u".75", u"-.5", 0},
-    {"letters after the number", 9, "<table><td>1 234,5 pts(x)</td><td>2</td>", u"old", u"2", 1},
-    {"a cap that leaves a separator last", 7, "<table><td>5</td><td>-1,234.567</td>", u"5", u"old", 2},
-    {"a percent sign is the change's only", 9, "<table><td>5%</td><td>1%</td>", u"old", u"1%", 1},
-    {"bytes of another script", 9, "<table><td>9\xE9</td><td>+1\xA0%</td>", u"old", u"old", 3},
-    {"the empty change cell's dash", 9, "<table><td>5</td><td></td><td>7</td>", u"5", u"-", 0},
-    {"a lone sign is no number", 9, "<table><td>5</td><td>-</td>", u"5", u"old", 2},
+    {"numbers", 9, "<table><td>1,234.5</td><td>-0.25%</td>", u"1,234.5", u"-0.25%", 0, Renewed},
+    {"whitespace around them is dropped", 9, "<table><td> 12.5 </td><td>+1.5 (0.8%)</td>", u"12.5", u"+1.5", 0, Renewed},
+    {"a leading point, with a sign before it", 9, "<table><td>.75</td><td>-.5</td>", u".75", u"-.5", 0, Renewed},
+    {"letters after the number", 9, "<table><td>1 234,5 pts(x)</td><td>2</td>", u"old", u"2", 1, CutNotNumber},
+    {"a cap that leaves a separator last", 7, "<table><td>5</td><td>-1,234.567</td>", u"5", u"old", 2, CutNotNumber},
+    {"a percent sign is the change's only", 9, "<table><td>5%</td><td>1%</td>", u"old", u"1%", 1, CutNotNumber},
+    {"bytes of another script", 9, "<table><td>9\xE9</td><td>+1\xA0%</td>", u"old", u"old", 3, CutNotNumber},
+    {"the empty change cell's dash", 9, "<table><td>5</td><td></td><td>7</td>", u"5", u"-", 0, Renewed},
+    {"a lone sign is no number", 9, "<table><td>5</td><td>-</td>", u"5", u"old", 2, CutNotNumber},
+    {"the page ends before the change", 9, "<table><td>5</td>", u"5", u"old", 2, RecipeIncomplete},
 };
 
 class OverrideCutTest : public PluginStateTest, public ::testing::WithParamInterface<OverrideCutCase> {};
@@ -226,9 +228,61 @@ TEST_P(OverrideCutTest, TakesOnlyNumbers) {
   EXPECT_EQ(Utf8(FieldText(g.slots[0].value)), Utf8(c.value));
   EXPECT_EQ(Utf8(FieldText(g.slots[0].change)), Utf8(c.change));
   EXPECT_EQ(g.unrenewed, c.unrenewed);
+  EXPECT_EQ(static_cast<int>(PageOutcome(0)), static_cast<int>(c.outcome));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OverrideCutTest, ::testing::ValuesIn(kOverrideCuts), NamedCase());
+
+// A built-in recipe's cuts stand in the slot whatever they are, as on the device; the
+// refresh report tells which of them are no numbers, as a redesigned page makes them. A
+// cap that ends a number at its separator still shows a number, and so does the "-" of
+// an empty change cell; a rate row's change is not sought, so not looked at.
+struct BuiltInCutCase {
+  const char* name;
+  int32_t row;
+  int32_t cap;
+  std::string page;
+  RefreshOutcome outcome;
+};
+
+void PrintTo(const BuiltInCutCase& c, std::ostream* os) { *os << c.name; }
+
+const BuiltInCutCase kBuiltInCuts[] = {
+    {"numbers", kIndexRow, 9, "<table><td>1,234.5</td><td>-0.25%</td>", Renewed},
+    {"whitespace around them", kIndexRow, 9, "<table><td>1,234 </td><td> +12.5 (+0.8%)</td>", Renewed},
+    {"a cap that ends the value at its separator", kIndexRow, 7, "<table><td>12,345.67</td><td>-1,234.5</td>", Renewed},
+    {"the empty change cell's dash", kIndexRow, 9, "<table><td>5</td><td></td><td>7</td>", Renewed},
+    {"a currency word after the value", kIndexRow, 9, "<table><td>1.96 dollars</td><td>+1</td>", RenewedNotNumber},
+    {"a time", kIndexRow, 9, "<table><td>21:43</td><td>+1</td>", RenewedNotNumber},
+    {"markup in the change", kIndexRow, 9, "<table><td>5</td><td>.gif\" width=468</td>", RenewedNotNumber},
+    {"a bracket after the digits", kIndexRow, 9, "<table><td>3m):</td><td>1</td>", RenewedNotNumber},
+    {"a value and more", kIndexRow, 9, "<table><td>1.23 (x)</td><td>1</td>", RenewedNotNumber},
+    {"a rate row's change is not sought", kRateRow, 9, "<table><td>1.23</td><td>x</td>", Renewed},
+    {"a rate that is no number", kRateRow, 9, "<table><td>.asp?id=7</td>", RenewedNotNumber},
+    {"the page ends before the change", kIndexRow, 9, "<table><td>5</td>", RecipeIncomplete},
+    {"the page ends before the value", kIndexRow, 9, "<table>", RecipeIncomplete},
+};
+
+class BuiltInCutTest : public PluginStateTest, public ::testing::WithParamInterface<BuiltInCutCase> {};
+
+TEST_P(BuiltInCutTest, TheReportTellsCutsThatAreNoNumbers) {
+  const BuiltInCutCase& c = GetParam();
+  g.sourceIndex[0] = c.row;
+  QuoteSource& row = g.SourceCatalogue[c.row];
+  row.scanKind = TableAnchor;
+  row.digitCap = c.cap;
+  row.anchorOrdinal = row.valueCellOrdinal = row.valueTagEndOrdinal = row.changeCellOrdinal = row.changeTagEndOrdinal = 1;
+  SetField(g.slots[0].value, u"old");
+  SetField(g.slots[0].change, u"old");
+  std::memcpy(g.PageBuffer, c.page.data(), c.page.size() + 1);
+  BeginPage(0);
+  ScanPage(0, g.PageBuffer, static_cast<uint32_t>(c.page.size()));
+  EXPECT_EQ(static_cast<int>(PageOutcome(0)), static_cast<int>(c.outcome))
+      << "value \"" << Utf8(FieldText(g.slots[0].value)) << "\", change \"" << Utf8(FieldText(g.slots[0].change)) << "\"";
+  EXPECT_EQ(g.unrenewed == 0, c.outcome != RecipeIncomplete) << "a renewed text stands, number or not";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BuiltInCutTest, ::testing::ValuesIn(kBuiltInCuts), NamedCase());
 
 // Each chunk is scanned from the start of the recipe; nothing carries over.
 class ScanChunksTest : public PluginStateTest {

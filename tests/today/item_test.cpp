@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include <string>
 
@@ -165,6 +166,53 @@ TEST_F(ItemWindowTest, ATapSavesTheQuotesAndRepaints) {
   EXPECT_EQ(bytes, std::string(reinterpret_cast<const char*>(u"118.25"), 14));
   EXPECT_EQ(host_.Count(TODAYM_DRAWWATERMARK), 1) << "background repainted before the handler returns";
   EXPECT_EQ(host_.Count(TODAYM_GETCOLOR), 1) << "texts repainted before the handler returns";
+}
+
+// The host's refresh report: the counts over the slots that show a quote, and, where the
+// host passes the record, what each one's last attempt came to, in slot order.
+TEST_F(ItemWindowTest, AnswersTheRefreshReportForTheSlotsShown) {
+  ASSERT_TRUE(Create());
+  const struct {
+    int32_t row;
+    RefreshOutcome outcome;
+    DWORD error;
+    bool stale;
+  } slots[] = {
+      {4, Renewed, 0, false},
+      {0, DownloadFailed, 99, true},  // not shown: left out
+      {18, DownloadFailed, 12007, true},
+      {2, RenewedNotNumber, 0, false},
+      {45, CutNotNumber, 0, true},
+  };
+  for (int slot = 0; slot < 5; ++slot) {
+    g.sourceIndex[slot] = slots[slot].row;
+    g.slotOutcome[slot] = slots[slot].outcome;
+    g.slotError[slot] = slots[slot].error;
+    g.slotStale[slot] = slots[slot].stale;
+  }
+  const UINT message = RegisterWindowMessageW(kRefreshReportMessageName);
+  ASSERT_NE(message, 0u);
+  EXPECT_EQ(SendMessageW(item_, message, 0, 0), MAKELRESULT(2, 4)) << "no record: the counts alone";
+
+  TODAYREFRESHREPORT detail;
+  std::memset(&detail, 0xAB, sizeof detail);
+  detail.cbSize = sizeof detail;
+  detail.slotCount = 0;
+  EXPECT_EQ(SendMessageW(item_, message, 0, reinterpret_cast<LPARAM>(&detail)), MAKELRESULT(2, 4));
+  ASSERT_EQ(detail.slotCount, 4u);
+  const int shown[] = {0, 2, 3, 4};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(detail.outcome[i], slots[shown[i]].outcome) << "entry " << i;
+    EXPECT_EQ(detail.error[i], slots[shown[i]].error) << "entry " << i;
+  }
+  EXPECT_EQ(detail.outcome[4], 0xAB) << "nothing past the slots shown";
+
+  // A record shorter than the item knows is not written.
+  std::memset(&detail, 0, sizeof detail);
+  detail.cbSize = sizeof detail - 1;
+  EXPECT_EQ(SendMessageW(item_, message, 0, reinterpret_cast<LPARAM>(&detail)), MAKELRESULT(2, 4));
+  EXPECT_EQ(detail.slotCount, 0u);
+  EXPECT_EQ(detail.outcome[0], 0);
 }
 
 TEST_F(PluginStateTest, AttachReplacesAClassLeftRegisteredAndDetachRemovesIt) {
