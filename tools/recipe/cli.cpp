@@ -711,13 +711,25 @@ std::string CutText(const FetchResult& f) {
   return text + " bytes: walked as far as it came, as the plug-in walks it";
 }
 
-void RequestJson(JsonWriter& j, const FetchResult& f, const FetchOptions& options) {
+// The connection's members: "proxy" (the proxy used, null: direct or the system's
+// automatic configuration) and "connection".
+void ConnectionJson(JsonWriter& j, const Connection& c) {
+  j.Key("proxy");
+  c.proxy ? j.String(*c.proxy) : j.Null();
+  j.Key("connection").BeginObject().Key("from").String(c.from).Key("proxy");
+  c.proxy ? j.String(*c.proxy) : j.Null();
+  j.Key("automatic").Bool(c.automatic).Key("text").String(c.text).EndObject();
+}
+
+std::string ConnectionText(const Connection& c) { return "connection: " + c.text + "\n"; }
+
+void RequestJson(JsonWriter& j, const FetchResult& f, const Connection& connection) {
   j.Key("request").BeginObject().Key("addresses").BeginArray();
   for (const std::string& a : f.addresses) j.String(a);
   j.EndArray().Key("targets").BeginArray();
   for (const std::string& t : f.targets) j.String(t);
-  j.EndArray().Key("proxy");
-  options.proxy ? j.String(*options.proxy) : j.Null();
+  j.EndArray();
+  ConnectionJson(j, connection);
   j.Key("http_status").Int(f.status).Key("ok").Bool(f.ok).Key("error");
   f.ok ? j.Null() : j.String(f.error);
   j.Key("bytes").Int(static_cast<int64_t>(f.body.size())).Key("cut").Bool(f.cut).Key("announced_bytes");
@@ -725,11 +737,11 @@ void RequestJson(JsonWriter& j, const FetchResult& f, const FetchOptions& option
   j.EndObject();
 }
 
-std::string RequestText(const FetchResult& f, const FetchOptions& options) {
-  std::string out;
+std::string RequestText(const FetchResult& f, const Connection& connection) {
+  std::string out = ConnectionText(connection);
   for (size_t i = 0; i < f.targets.size(); ++i) {
     out += (i == 0 ? "GET " : "redirected: GET ") + f.targets[i];
-    if (options.proxy) out += " via proxy " + *options.proxy;
+    if (connection.proxy) out += " via proxy " + *connection.proxy;
     out += "\n";
   }
   if (f.ok) {
@@ -781,7 +793,8 @@ int Fetch(const std::vector<std::string>& args, bool json) {
   }
 
   const std::string addressFrom = given ? "--address" : inUse.stored[OverrideAddress] ? "overrides" : "row";
-  const FetchResult f = recipe::Fetch(*address, d.fetch);
+  const Connection connection = d.Choose();
+  const FetchResult f = recipe::Fetch(*address, d.fetch, connection);
   if (save && f.ok) {
     // The page, and beside it where it came from, for find and explain.
     SaveBody(*save, f.body);
@@ -795,12 +808,12 @@ int Fetch(const std::vector<std::string>& args, bool json) {
     JsonWriter j;
     j.BeginObject().Key("command").String("fetch");
     SourceJson(j, *ro.row, ro.code, address, inUse);
-    RequestJson(j, f, d.fetch);
+    RequestJson(j, f, connection);
     if (f.ok) ExplanationJson(j, page, e);
     j.EndObject();
     Out(j.str() + "\n");
   } else {
-    Out(RowName(*ro.row) + OverrideMark(inUse) + ", address " + *address + "\n" + RequestText(f, d.fetch) +
+    Out(RowName(*ro.row) + OverrideMark(inUse) + ", address " + *address + "\n" + RequestText(f, connection) +
         (f.ok ? ExplanationText(page, e) : ""));
   }
   if (!f.ok) {
@@ -864,18 +877,19 @@ int Check(const std::vector<std::string>& args, bool json) {
       Fail(kExitUsage, "the code \"" + codes[row] + "\" makes row " + std::to_string(row) +
                            "'s address too long for the plug-in's 100-unit buffer");
 
+  const Connection connection = d.Choose();
   JsonWriter j;
-  j.BeginObject().Key("command").String("check").Key("proxy");
-  d.fetch.proxy ? j.String(*d.fetch.proxy) : j.Null();
+  j.BeginObject().Key("command").String("check");
+  ConnectionJson(j, connection);
   j.Key("rows").BeginArray();
-  std::string text;
+  std::string text = ConnectionText(connection);
   int whole = 0, broken = 0, failed = 0;
   for (int row = 1; row < kCatalogueRows; ++row) {
     const RowInUse& inUse = rows[row];
     const std::string code = row <= 3 ? codes[row] : "";
     const std::string address = *AddressOf(row, inUse.source, code);
     const Recipe recipe = RecipeOf(row, inUse.source, inUse.text);
-    const FetchResult f = recipe::Fetch(address, d.fetch);
+    const FetchResult f = recipe::Fetch(address, d.fetch, connection);
     std::string line = RowName(row);
     if (row <= 3) line += " (" + code + ")";
     line.resize(std::max<size_t>(line.size(), 36), ' ');

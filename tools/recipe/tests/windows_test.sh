@@ -5,8 +5,12 @@
 # tinyproxy in front of them. For each case both tools run the same command line (the
 # native one with --cacert for the test CA, which only the prefix trusts) and must exit
 # alike and print the same standard output, byte for byte; where the download fails,
-# standard error must say why in the words given. Then the commands that read and write
-# files, with a non-ASCII file name, and the options the Windows build refuses.
+# standard error must say why in the words given; only the line that says how it
+# connected may differ, where the native tool connects directly and the Windows one as
+# the plug-in does. Then how the Windows tool connects: through the Connection Manager's
+# entries (written by todayhost --proxy), the system's Internet settings with
+# --system-proxy. Then the commands that read and write files, with a non-ASCII file
+# name, and the options the Windows build refuses.
 #
 #   tools/recipe/tests/windows_test.sh BUILD_DIR NATIVE_TOOL
 set -uf  # no globbing: the command lines hold "?"
@@ -38,6 +42,28 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # wine_tool ARGS...: the Windows tool in the build tree's prefix, in the current folder.
 wine_tool() { "$source_dir/cmake/wine-run" "$tool" "$@"; }
+# in_prefix PROGRAM ARGS...: a program of Wine's (reg, cmd) in the same prefix.
+in_prefix() { TICKERLET_WINEPREFIX=$build/wineprefix "$source_dir/cmake/wine-run" "$@"; }
+host() { "$source_dir/cmake/wine-run" "$build/todayhost.exe" "$@" </dev/null; }
+internet_settings='HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings'
+# system_proxy [HOST:PORT]: the system's Internet settings name that proxy, or none.
+system_proxy() {
+  if [ -n "${1:-}" ]; then
+    in_prefix reg add "$internet_settings" /v ProxyServer /d "$1" /f
+    in_prefix reg add "$internet_settings" /v ProxyEnable /t REG_DWORD /d 1 /f
+  else
+    in_prefix reg add "$internet_settings" /v ProxyEnable /t REG_DWORD /d 0 /f
+    in_prefix reg delete "$internet_settings" /v ProxyServer /f
+  fi
+} </dev/null >/dev/null 2>&1
+# The prefix is shared with the other tests: no proxy of this test's outlives it.
+restore() { host --no-proxy >/dev/null 2>&1; system_proxy; }
+restore
+trap restore EXIT
+# without_connection: the output without the line that says how the tool connected
+# (text) or its "connection" member (--json).
+without_connection() { sed -e '/^connection: /d' -e 's/"connection":{[^}]*},//'; }
+no_entries="connection: direct, as the plug-in: this machine has no Connection Manager proxy entries"
 
 # Both tools, one command line: STATUS | WHAT STDERR SAYS (Windows; "" for nothing) | ARGS.
 cases=(
@@ -69,11 +95,70 @@ for c in "${cases[@]}"; do
   "$native" $args "${extra[@]}" </dev/null >native.out 2>native.err
   nat=$?
   [ $win -eq "$expect" ] && [ $nat -eq "$expect" ] || fail "$args: exit $win on Windows, $nat natively, not $expect: $(cat win.err)"
-  cmp -s win.out native.out || { fail "$args: the outputs differ"; diff native.out win.out | head -8; }
+  if [[ $args == *--proxy* ]]; then
+    cmp -s win.out native.out || { fail "$args: the outputs differ"; diff native.out win.out | head -8; }
+  else
+    # Without --proxy the Windows tool connects as the plug-in would here: directly.
+    if [[ $args == *--json* ]]; then
+      grep -qF '"connection":{"from":"connection_manager","proxy":null,' win.out || fail "$args: $(cat win.out)"
+    else
+      grep -qxF "$no_entries (todayhost --proxy HOST:PORT writes them; --system-proxy takes the system's Internet settings instead)" \
+        win.out || fail "$args does not say it connected directly: $(cat win.out)"
+    fi
+    cmp -s <(without_connection <win.out) <(without_connection <native.out) ||
+      { fail "$args: the outputs differ"; diff native.out win.out | head -8; }
+  fi
   if [ -n "$says" ]; then
     grep -qF "download failed: $says" win.err || fail "$args: stderr does not say \"$says\": $(cat win.err)"
   fi
 done
+
+# How it connects. Each case: the proxy set up (the Connection Manager's entries of
+# todayhost --proxy, their Type set to 0, the system's Internet settings), a command line
+# of the Windows tool and what its first line says, and the native command line whose
+# output it must match apart from that line: the same request through the same proxy.
+direct=http://$Q/index.htm  # quote-server serves its pages as an origin server too
+connections=(
+  "entries $Q|fetch --row 44|through the proxy $Q, as the plug-in: this machine's Connection Manager entries|fetch --row 44 --proxy $Q"
+  "entries $Q|check --code-us AAPL|through the proxy $Q, as the plug-in: this machine's Connection Manager entries|check --proxy $Q --code-us AAPL"
+  "entries $Q|fetch --row 44 --proxy $T|through the proxy $T (--proxy)|fetch --row 44 --proxy $T"
+  "type0 $Q|fetch --row 17 --address $direct|direct, as the plug-in: this machine's Connection Manager proxy entry names no proxy (its Type is 0)|fetch --row 17 --address $direct"
+  "system $T|fetch --row 44 --system-proxy|through the proxy $T of the system's Internet settings (--system-proxy)|fetch --row 44 --proxy $T"
+  "system $T|fetch --row 17 --address $direct|${no_entries#connection: } (todayhost --proxy HOST:PORT writes them; --system-proxy takes the system's Internet settings instead)|fetch --row 17 --address $direct"
+  "none|fetch --row 17 --address $direct --system-proxy|direct: the system's Internet settings name no proxy (--system-proxy)|fetch --row 17 --address $direct"
+)
+for c in "${connections[@]}"; do
+  IFS='|' read -r setup args says native_args <<<"$c"
+  restore
+  case $setup in
+    entries*) host --proxy "${setup#* }" >/dev/null ;;
+    type0*) host --proxy "${setup#* }" >/dev/null &&
+      in_prefix reg add 'HKLM\Software\Microsoft\ConnMgr\Providers\{EF097F4C-DC4B-4c98-8FF6-AEF805DC0E8E}\HTTP-Internet' \
+        /v Type /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1 ;;
+    system*) system_proxy "${setup#* }" ;;
+  esac || fail "$setup: the proxy was not set up"
+  # shellcheck disable=SC2086 # the arguments hold no spaces
+  wine_tool $args </dev/null >win.out 2>win.err || fail "$setup, $args: exit $?: $(cat win.err)"
+  # shellcheck disable=SC2086
+  "$native" $native_args </dev/null >native.out 2>&1
+  grep -qxF "connection: $says" win.out || fail "$setup, $args: the tool does not say \"connection: $says\": $(head -3 win.out)"
+  cmp -s <(without_connection <win.out) <(without_connection <native.out) ||
+    { fail "$setup, $args: the output differs from $native_args's"; diff native.out win.out | head -8; }
+done
+# --json names the same: where the proxy came from, and which.
+restore
+host --proxy "$Q" >/dev/null
+wine_tool check --json </dev/null >win.out 2>&1
+grep -qF "\"proxy\":\"$Q\",\"connection\":{\"from\":\"connection_manager\",\"proxy\":\"$Q\",\"automatic\":false," win.out ||
+  fail "check --json does not name the Connection Manager's proxy: $(head -c 300 win.out)"
+system_proxy "$T"
+wine_tool fetch --row 44 --system-proxy --json </dev/null >win.out 2>&1
+grep -qF "\"connection\":{\"from\":\"system_settings\",\"proxy\":\"$T\"," win.out ||
+  fail "fetch --system-proxy --json does not name the system's proxy: $(head -c 400 win.out)"
+wine_tool check --proxy "$Q" --system-proxy </dev/null >win.out 2>win.err
+[ $? -eq 2 ] && grep -qF "give --proxy HOST:PORT or --system-proxy, not both" win.err ||
+  fail "--proxy with --system-proxy: $(cat win.err)"
+restore
 
 # Files: fetch --save to a name outside ASCII, explain it (and standard input), find's
 # registry file for the row, mend's, and check with it as --overrides.
@@ -136,4 +221,5 @@ if [ $failures -ne 0 ]; then
   exit 1
 fi
 rm -rf "$scratch"
-echo "windows_test.sh: passed (${#cases[@]} downloads, ${#files[@]} file commands, ${#refused[@]} refused options)"
+echo "windows_test.sh: passed (${#cases[@]} downloads, ${#connections[@]} connections, ${#files[@]} file commands," \
+  "${#refused[@]} refused options)"
