@@ -13,7 +13,8 @@
 # row 13's slot the number planted on the redesigned page. The tool downloads as the
 # plug-in does, through the Connection Manager's entries that todayhost.exe --proxy
 # writes, while the system's Internet settings name the first server (--system-proxy);
-# todayhost.exe --no-proxy leaves no Connection Manager key behind.
+# README.txt's example of a recipe in Command Prompt's quotes, typed at cmd.exe's prompt,
+# writes its anchor; todayhost.exe --no-proxy leaves no Connection Manager key behind.
 #
 #   tests/host/release_test.sh BUILD_DIR QUOTE_SERVER
 set -u
@@ -81,7 +82,7 @@ for command in 'todayhost.exe --register C:\Tickerlet\tickerlet.dll' 'reg import
   'todayhost.exe --options Tickerlet' 'todayhost.exe --unregister Tickerlet' '--all-users' \
   'tickerlet-recipe.exe check' 'tickerlet-recipe.exe fetch --row 13 --save page.html' '--mend 13 page.html > mend.reg' \
   'tickerlet-recipe.exe check --overrides mend.reg' 'reg import mend.reg' 'todayhost.exe --proxy proxy.example.com:8080' \
-  'todayhost.exe --no-proxy' '--system-proxy'; do
+  'todayhost.exe --no-proxy' '--system-proxy' 'mend --row 13 --kind text --anchor "id=\"last\">" --ordinals 1 --cap 8 > mend.reg'; do
   grep -qF -- "$command" "$files/README.txt" || fail "README.txt does not say \"$command\""
 done
 grep -qi 'Command Prompt as administrator' "$files/README.txt" &&
@@ -144,6 +145,9 @@ echo "$change" >change.txt
 wine cmd /c "$(winepath -w "$RELEASE_FILES/tickerlet-recipe.exe") find --value $value --change $change --mend 13 page.html > mend.reg" \
   </dev/null 2>find.err
 tool check --overrides mend.reg >check-after.txt 2>&1
+# README.txt's recipe in Command Prompt's quotes, as typed at its prompt.
+typed=$(tr -d '\r' <"$RELEASE_FILES/README.txt" | sed -n 's/^ *tickerlet-recipe\.exe \(mend .*--anchor .*\) > mend\.reg$/\1/p')
+printf '%s > example.reg\r\n' "$(winepath -w "$RELEASE_FILES/tickerlet-recipe.exe") $typed" | wine cmd >/dev/null 2>&1
 step wine reg import mend.reg
 # The redesigned pages hold the same numbers: the slot's texts from the first tap go.
 step wine reg add 'HKCU\Software\Morvek\Tickerlet' /v Value5 /d old /f
@@ -196,6 +200,8 @@ head -1 "$mend/check-before.txt" | grep -qxF "connection: through the proxy $REL
 [ "$(cat "$mend/check-system.status")" = 0 ] && grep -qx '45 rows: 45 whole, 0 broken, 0 failed' "$mend/check-system.txt" &&
   head -1 "$mend/check-system.txt" | grep -qxF "connection: through the proxy $RELEASE_PROXY of the system's Internet settings (--system-proxy)" ||
   fail "check --system-proxy did not go through the system's proxy: $(head -1 "$mend/check-system.txt"); $(tail -1 "$mend/check-system.txt")"
+grep -qF '"SourceAnchor13"="id=\"last\">"' "$mend/example.reg" 2>/dev/null ||
+  fail "README.txt's recipe typed at cmd.exe's prompt does not write its anchor: $(cat "$mend/example.reg" 2>&1)"
 grep -qF "removed the Connection Manager's proxy entries" "$mend/no-proxy.txt" && [ "$(cat "$mend/conn-mgr.status")" = 1 ] ||
   fail "todayhost.exe --no-proxy left the Connection Manager's keys: $(cat "$mend/no-proxy.txt" "$mend/conn-mgr.txt")"
 grep -q '^"SourceOrdinals13"="' "$mend/mend.reg" || fail "find --mend wrote no override of row 13: $(cat "$mend/find.err")"

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string_view>
 
+#include "command_line_text.h"
 #include "explain.h"
 #include "fetch.h"
 #include "find.h"
@@ -212,13 +213,6 @@ MendPieces PiecesOf(const Recipe& r, const std::optional<std::string>& address) 
   return pieces;
 }
 
-// A text for a shell command line: in single quotes, a quote in it as '\''.
-std::string ShellQuoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
 // The plug-in's own check of the values as stored: exits 7 when it would not take them.
 void CheckMend(int row, const MendValues& values) {
   StoredValue stored[kOverridePieceCount];
@@ -370,7 +364,8 @@ void NearestJson(JsonWriter& j, const PageText& page, const NearReport& near) {
 // another stock code than --code: refused, with the ways on.
 void RefuseOtherPage(int row, const std::optional<std::string>& code, const PageSource& s, const std::string& path) {
   const std::string n = std::to_string(row);
-  const std::string fetchRow = "tickerlet-recipe fetch --row " + n + (code ? " --code " + *code : std::string()) + " --save row" + n + ".html";
+  const std::string fetchRow =
+      "tickerlet-recipe fetch --row " + n + (code ? " --code " + CommandWord(*code) : std::string()) + " --save row" + n + ".html";
   if (s.row != row && !SamePageAs(s, row, code.value_or(s.code.value_or(""))))
     Fail(kExitUsage, path + " was saved by " + SavedText(s) + ": it is row " + std::to_string(s.row) + "'s page, not row " +
                          n + "'s. Fetch row " + n + "'s page (" + fetchRow + ") and find on it, or give --force to mend row " +
@@ -439,7 +434,7 @@ std::string PositionalText(const FoundRecipe& f) {
   const bool valueNamed = r.text.value.occurrence <= 1 && f.valueNaming.naming != Naming::Nothing;
   const TextAnchorRecipe& a = valueNamed ? r.text.change : r.text.value;
   std::string shown;
-  for (const std::string& part : AnchorParts(a)) shown += (shown.empty() ? "" : " then ") + ShellQuoted(part);
+  for (const std::string& part : AnchorParts(a)) shown += (shown.empty() ? "" : " then ") + CommandArgument(part);
   if (a.occurrence > 1) return "it takes the " + Ordinal(a.occurrence) + " " + shown;
   return "its anchor " + shown + " could stand before any number";
 }
@@ -661,8 +656,8 @@ int Find(const std::vector<std::string>& args, bool json) {
       if (rc.kind == TextAnchor) {
         std::snprintf(line, sizeof line, "%3zu. --kind text ", i + 1);
         text = line;
-        for (const std::string& part : AnchorParts(rc.text.value)) text += " --anchor " + ShellQuoted(part);
-        for (const std::string& part : AnchorParts(rc.text.change)) text += " --change-anchor " + ShellQuoted(part);
+        for (const std::string& part : AnchorParts(rc.text.value)) text += " --anchor " + CommandArgument(part);
+        for (const std::string& part : AnchorParts(rc.text.change)) text += " --change-anchor " + CommandArgument(part);
         text += " --ordinals " + std::to_string(rc.text.value.occurrence);
         if (rc.text.change.length > 0) text += "," + std::to_string(rc.text.change.occurrence);
         text += " --cap " + std::to_string(rc.cap);

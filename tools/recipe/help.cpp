@@ -45,10 +45,12 @@ say which they used: a line "connection: ..." ("connection" in --json). https se
 are checked against the system's certificate store. --connect-to and --cacert are
 refused there (exit 2): name a host in the hosts file, add a private CA to the store
 (certutil -user -addstore Root CA-FILE). WinINet follows redirects itself: only the
-first request and the last are shown. Paths and texts on its command line may be in
-any script; everything else but the "connection:" line, the registry files included,
-is byte for byte what the native build prints. The native build connects directly, or
-through --proxy; it takes no proxy from the environment.
+first request and the last are shown. The command lines it prints (find's recipes, the
+commands it suggests) are quoted for Command Prompt: pasted there, they give the tool
+the same texts. Paths and texts on its command line may be in any script; everything
+else but the "connection:" line, the registry files included, is byte for byte what
+the native build prints. The native build connects directly, or through --proxy; it
+takes no proxy from the environment, and quotes for a POSIX shell.
 
 Every command takes --json: one JSON document on standard output instead of the text.
 In it, texts taken from a page (excerpts, values, changes) are byte strings: printable
@@ -152,7 +154,9 @@ these texts after the whole page, and one chunk's walk cut both.
 Simplest first: the smallest sum of the five ordinals, then the smallest largest
 ordinal, then ordinal by ordinal (anchor, value cell, value tag end, change cell, change
 tag end), then "<table" anchors before "Last T". Each recipe is shown with the range of
-caps that cut the texts exactly, as options for explain, and with where the texts start.
+caps that cut the texts exactly, as options for explain, fetch and mend (its anchors
+quoted for a POSIX shell natively, for Command Prompt on Windows: pasted there, they
+give the tool the anchors' texts), and with where the texts start.
 
 Text recipes too (the kind "text"): an anchor text and its occurrence for the value, and
 for the change. TEXT is then the number as the page shows it: a sign (+, - or U+2212),

@@ -10,7 +10,8 @@
 # the plug-in does. Then how the Windows tool connects: through the Connection Manager's
 # entries (written by todayhost --proxy), the system's Internet settings with
 # --system-proxy. Then the commands that read and write files, with a non-ASCII file
-# name, and the options the Windows build refuses.
+# name; find's recipes pasted into Command Prompt; and the options the Windows build
+# refuses.
 #
 #   tools/recipe/tests/windows_test.sh BUILD_DIR NATIVE_TOOL
 set -uf  # no globbing: the command lines hold "?"
@@ -198,6 +199,41 @@ wine_tool check --proxy "$Q" --overrides row13.reg >win.out 2>&1
 cmp -s win.out native.out || { fail "check --overrides: the outputs differ"; diff native.out win.out | head -8; }
 grep -q '^row 13 .*(overridden' win.out || fail "check --overrides does not name row 13 overridden: $(cat win.out)"
 
+# find's recipes pasted into Command Prompt: each listed recipe's options, after
+# "tickerlet-recipe.exe mend --row 13" and with "> pasted.reg", read by cmd.exe as a line
+# typed at its prompt, must write the file that the native tool writes from the same
+# recipe as it lists it in a POSIX shell's quotes. The page's anchors hold what either
+# shell takes for itself: quotes (an odd number, an even one), backslashes before them,
+# & | ^ ( ) ! < >, %NAME% of a variable that is set, and spaces. (With cmd /c, Wine's
+# own quoting of its argument would stand between the line and cmd.exe.)
+cat >quoting.html <<'PAGE'
+<html><body><table>
+<tr><td data-k="50% &amp; 3">1.10</td><td data-k="R&D">2.20</td><td>-0.5</td></tr>
+<tr><td data-k="(a|b) ^c!">3.30</td><td data-k="C:\dir\">4.40</td></tr>
+<tr><td title='say "hi" \'>5.50</td><td data-k="%PATH%">6.60</td></tr>
+<tr><td data-k="50% off">7.70</td><td data-k="x\\">8.80</td><td data-c="up 5%">+0.25</td></tr>
+</table></body></html>
+PAGE
+recipe_options() { sed -n 's/^ *[0-9]*\. \(--kind .* --cap [0-9]*\) .*$/\1/p'; }
+windows_tool="Z:${tool//\//\\}"
+pasted=0
+for query in "2.20" "3.30" "4.40" "5.50" "6.60 --change +0.25" "7.70 --change -0.5" "8.80"; do
+  # shellcheck disable=SC2086 # the query holds no spaces of its own
+  wine_tool find --value $query --kind text --limit 4 quoting.html </dev/null | recipe_options >win.lines
+  # shellcheck disable=SC2086
+  "$native" find --value $query --kind text --limit 4 quoting.html | recipe_options >native.lines
+  [ -s win.lines ] && [ "$(wc -l <win.lines)" -eq "$(wc -l <native.lines)" ] ||
+    fail "find --value $query lists $(wc -l <win.lines) recipes on Windows, $(wc -l <native.lines) natively"
+  while IFS= read -r -u 3 typed && IFS= read -r -u 4 shell; do
+    pasted=$((pasted + 1))
+    eval "\"\$native\" mend --row 13 $shell" >reference.reg 2>/dev/null || fail "natively: mend --row 13 $shell"
+    rm -f pasted.reg
+    printf '%s > pasted.reg\r\n' "$windows_tool mend --row 13 $typed" | in_prefix cmd >/dev/null 2>&1
+    cmp -s reference.reg pasted.reg || fail "pasted into Command Prompt, mend --row 13 $typed writes another file than $shell"
+  done 3<win.lines 4<native.lines
+done
+[ $pasted -ge 20 ] || fail "only $pasted recipes pasted"
+
 # The options WinINet cannot honour: refused, with the way to the same end.
 refused=(
   "--connect-to 127.0.0.1:1|the hosts file"
@@ -222,4 +258,4 @@ if [ $failures -ne 0 ]; then
 fi
 rm -rf "$scratch"
 echo "windows_test.sh: passed (${#cases[@]} downloads, ${#connections[@]} connections, ${#files[@]} file commands," \
-  "${#refused[@]} refused options)"
+  "$pasted recipes pasted, ${#refused[@]} refused options)"
