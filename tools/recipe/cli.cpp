@@ -213,6 +213,21 @@ MendPieces PiecesOf(const Recipe& r, const std::optional<std::string>& address) 
   return pieces;
 }
 
+// A note when an anchor given to mend holds a registry file's escape of a quote (\"):
+// the text is the page's, taken as given, and the file escapes it again.
+void NoteRegistryEscapes(const std::string& option, const std::string& part) {
+  if (part.find("\\\"") == std::string::npos) return;
+  std::string unescaped;
+  for (size_t i = 0; i < part.size(); ++i) {
+    if (part[i] == '\\' && i + 1 < part.size() && (part[i + 1] == '"' || part[i + 1] == '\\')) ++i;
+    unescaped += part[i];
+  }
+  Warn("mend", "note: " + option + " " + CommandArgument(part) +
+                   " holds \\\" (a backslash, then a quote): taken literally, as text the page holds. A registry file "
+                   "writes a quote as \\\", but mend takes the page's text and escapes the file itself: for the page's " +
+                   unescaped + " give " + option + " " + CommandArgument(unescaped));
+}
+
 // The plug-in's own check of the values as stored: exits 7 when it would not take them.
 void CheckMend(int row, const MendValues& values) {
   StoredValue stored[kOverridePieceCount];
@@ -273,6 +288,7 @@ int Mend(const std::vector<std::string>& args, bool json) {
       auto& parts = n == "--anchor" ? pieces.anchor : pieces.changeAnchor;
       if (!parts) parts.emplace();
       parts->push_back(AnchorPiece(n, o.Value()));
+      NoteRegistryEscapes(n, parts->back());
     } else if (n == "--cap") {
       // Any number a REG_DWORD holds; the plug-in's check says which it takes.
       pieces.cap = static_cast<uint32_t>(ParseInRange(n, o.Value(), 0, 0xFFFFFFFFLL));

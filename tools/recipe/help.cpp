@@ -374,7 +374,10 @@ Options:
   --anchor TEXT       --kind text: the text right before the value, 1-64 characters,
                       no control characters (SourceAnchorN); given two to four times,
                       the anchor's parts in order (a REG_MULTI_SZ): each later part is
-                      the first after the part before, beginning within 512 bytes of it
+                      the first after the part before, beginning within 512 bytes of it.
+                      The page's text as it stands: a \" in it is a backslash and a
+                      quote of the page, not a registry file's escape (a note on
+                      standard error says so); the file escapes the text itself
   --change-anchor TEXT  --kind text, rows 1-17: the text right before the change
                       (SourceChangeAnchorN); repeatable the same way
   --cap C             rows 4-45: the most bytes kept of the value and the change, 1-9
