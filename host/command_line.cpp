@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "model/decimal.h"
+#include "proxy_entries.h"
 #include "version.h"
 
 namespace {
@@ -54,8 +55,9 @@ bool ParseArguments(const std::vector<std::wstring>& args, HostOptions* options,
       options->command = option == L"--version" ? HostCommand::Version : HostCommand::Help;
       return true;
     }
-    if (option == L"--list") {
-      if (!SetCommand(&parsed, HostCommand::List, option, error)) return false;
+    if (option == L"--list" || option == L"--no-proxy") {
+      const HostCommand command = option == L"--list" ? HostCommand::List : HostCommand::NoProxy;
+      if (!SetCommand(&parsed, command, option, error)) return false;
       continue;
     }
     if (option == L"--all-users") {
@@ -68,7 +70,7 @@ bool ParseArguments(const std::vector<std::wstring>& args, HostOptions* options,
     }
     const bool takesValue = option == L"--register" || option == L"--unregister" ||
                             option == L"--snapshot" || option == L"--tap" || option == L"--screen" ||
-                            option == L"--options";
+                            option == L"--options" || option == L"--proxy";
     if (!takesValue) {
       *error = L"unknown option " + option;
       return false;
@@ -78,9 +80,15 @@ bool ParseArguments(const std::vector<std::wstring>& args, HostOptions* options,
       return false;
     }
     const std::wstring& value = args[++i];
-    if (option == L"--register" || option == L"--unregister") {
-      const HostCommand command =
-          option == L"--register" ? HostCommand::Register : HostCommand::Unregister;
+    if (option == L"--proxy" && !IsProxyHostPort(value)) {
+      *error = L"--proxy wants HOST:PORT, the proxy's host name or address and its port (1 to "
+               L"65535), at most 99 characters, not " + value;
+      return false;
+    }
+    if (option == L"--register" || option == L"--unregister" || option == L"--proxy") {
+      const HostCommand command = option == L"--register"   ? HostCommand::Register
+                                  : option == L"--unregister" ? HostCommand::Unregister
+                                                              : HostCommand::Proxy;
       if (!SetCommand(&parsed, command, option, error)) return false;
       parsed.target = value;
     } else if (option == L"--snapshot" || option == L"--tap" || option == L"--options") {
@@ -121,6 +129,7 @@ bool ParseArguments(const std::vector<std::wstring>& args, HostOptions* options,
 const wchar_t* UsageText() {
   return L"usage: todayhost [--screen WxH] [--tap NAME] [--options NAME] [--snapshot FILE.png]\n"
          L"       todayhost --register DLL [--all-users] | --unregister NAME | --list\n"
+         L"       todayhost --proxy HOST:PORT | --no-proxy\n"
          L"       todayhost --help | --version\n"
          L"\n"
          L"Shows a Today screen that loads the Today item plug-ins listed under\n"
@@ -150,6 +159,14 @@ const wchar_t* UsageText() {
          L"                     user's (an administrator's task for the latter)\n"
          L"  --list             prints one line per item entry in Order:\n"
          L"                     NAME<tab>DLL<tab>ENABLED<tab>ORDER\n"
+         L"  --proxy HOST:PORT  writes the Connection Manager's entries that the plug-in\n"
+         L"                     takes its HTTP proxy from, as on the device: under\n"
+         L"                     HKEY_LOCAL_MACHINE\\Software\\Microsoft\\ConnMgr\\Providers,\n"
+         L"                     the current network's DestId \"Internet\" and its entry\n"
+         L"                     HTTP-Internet, Proxy HOST:PORT and Type 1. They are the\n"
+         L"                     machine's: on Windows, run it as administrator\n"
+         L"  --no-proxy         deletes those entries (and the keys above them left\n"
+         L"                     empty): the plug-in connects directly from its next start\n"
          L"  --version          prints todayhost's version\n"
          L"\n"
          L"One Today screen runs at a time for a user in a Wine prefix (on Windows, in a\n"
@@ -165,7 +182,8 @@ const wchar_t* UsageText() {
          L"\n"
          L"Exit codes: 0 done; 1 failed (a missing or unusable DLL, an unknown item, an\n"
          L"item that failed to load in --snapshot mode, a snapshot not written, a request\n"
-         L"that the running screen refused or did not answer); 2 bad arguments.\n";
+         L"that the running screen refused or did not answer, proxy entries that could not\n"
+         L"be written or removed); 2 bad arguments.\n";
 }
 
 std::wstring VersionText() {

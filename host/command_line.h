@@ -8,11 +8,11 @@
 
 // What one run of todayhost does. Show is the Today screen itself (or, while one runs in
 // this prefix, a request to it).
-enum class HostCommand { Show, Register, Unregister, List, Help, Version };
+enum class HostCommand { Show, Register, Unregister, List, Proxy, NoProxy, Help, Version };
 
 struct HostOptions {
   HostCommand command = HostCommand::Show;
-  std::wstring target;        // --register DLL, --unregister NAME
+  std::wstring target;        // --register DLL, --unregister NAME, --proxy HOST:PORT
   std::wstring snapshotPath;  // --snapshot FILE.png; empty: stay on screen
   std::wstring tapName;       // --tap NAME; empty: no tap
   SIZE screen = {240, 320};   // --screen WxH

@@ -16,6 +16,7 @@
 #include "desktop_relaunch.h"
 #include "image.h"
 #include "item_registry.h"
+#include "proxy_entries.h"
 #include "screen_instance.h"
 #include "today_screen.h"
 
@@ -220,6 +221,36 @@ int UnregisterCommand(const HostOptions& options) {
   return 0;
 }
 
+int ProxyCommand(const HostOptions& options) {
+  std::wstring error;
+  if (!WriteProxyEntries(options.target, &error)) {
+    Report(error);
+    return 1;
+  }
+  WriteStd(STD_OUTPUT_HANDLE,
+           L"todayhost: the plug-in downloads through the proxy " + options.target +
+               L": the Connection Manager's entries under HKEY_LOCAL_MACHINE name it (network '" +
+               kProxyDestination + L"'); a Today screen running now takes it at its next download\n");
+  return 0;
+}
+
+int NoProxyCommand() {
+  std::wstring error;
+  bool removed = false;
+  if (!RemoveProxyEntries(&removed, &error)) {
+    Report(error);
+    return 1;
+  }
+  // The plug-in keeps the last proxy it found while it stays loaded.
+  WriteStd(STD_OUTPUT_HANDLE,
+           removed ? L"todayhost: removed the Connection Manager's proxy entries: the plug-in connects "
+                     L"directly from its next start (a Today screen running now keeps the proxy it "
+                     L"found until it is closed)\n"
+                   : L"todayhost: there are no Connection Manager proxy entries to remove: the plug-in "
+                     L"connects directly\n");
+  return 0;
+}
+
 }  // namespace
 
 // A GUI-subsystem program (no console window of its own); its text reaches the console
@@ -244,6 +275,10 @@ int wmain(int argc, wchar_t** argv) {
       return RegisterCommand(options);
     case HostCommand::Unregister:
       return UnregisterCommand(options);
+    case HostCommand::Proxy:
+      return ProxyCommand(options);
+    case HostCommand::NoProxy:
+      return NoProxyCommand();
     case HostCommand::List:
       WriteStd(STD_OUTPUT_HANDLE, ListItemEntries(ReadItemEntries()));
       return 0;

@@ -35,6 +35,8 @@ const Accepted kAccepted[] = {
     {{L"--unregister", L"Tickerlet"},
      {HostCommand::Unregister, L"Tickerlet", L"", L"", {240, 320}, L""}},
     {{L"--list"}, {HostCommand::List, L"", L"", L"", {240, 320}, L""}},
+    {{L"--proxy", L"127.0.0.1:3128"}, {HostCommand::Proxy, L"127.0.0.1:3128", L"", L"", {240, 320}, L""}},
+    {{L"--no-proxy"}, {HostCommand::NoProxy, L"", L"", L"", {240, 320}, L""}},
     {{L"--help"}, {HostCommand::Help, L"", L"", L"", {240, 320}, L""}},
     {{L"--snapshot", L"x.png", L"-h"}, {HostCommand::Help, L"", L"", L"", {240, 320}, L""}},
     {{L"--options", L"Tickerlet"}, {HostCommand::Show, L"", L"", L"", {240, 320}, L"Tickerlet"}},
@@ -91,6 +93,13 @@ const Rejected kRejected[] = {
     {{L"--list", L"--all-users"}, L"--all-users goes only with --register"},
     {{L"--all-users", L"--tap", L"x"}, L"--all-users goes only with --register"},
     {{L"--register", L"x.dll", L"--all-users", L"--all-users"}, L"twice"},
+    {{L"--proxy"}, L"--proxy needs a value"},
+    {{L"--proxy", L"3128"}, L"--proxy wants HOST:PORT"},
+    {{L"--proxy", L"http://p:3128"}, L"--proxy wants HOST:PORT"},
+    {{L"--proxy", L"p:3128", L"--no-proxy"}, L"--no-proxy cannot be combined"},
+    {{L"--no-proxy", L"--list"}, L"--list cannot be combined"},
+    {{L"--proxy", L"p:3128", L"--tap", L"x"}, L"apply only when showing"},
+    {{L"--proxy", L"p:3128", L"--all-users"}, L"--all-users goes only with --register"},
 };
 
 TEST(HostCommandLineTest, RejectsBadArgumentsWithAReason) {
@@ -106,7 +115,8 @@ TEST(HostCommandLineTest, RejectsBadArgumentsWithAReason) {
 TEST(HostCommandLineTest, UsageNamesEveryOption) {
   const std::wstring usage = UsageText();
   for (const wchar_t* option : {L"--screen", L"--tap", L"--options", L"--snapshot", L"--register",
-                                L"--all-users", L"--unregister", L"--list", L"--help", L"--version",
+                                L"--all-users", L"--unregister", L"--list", L"--proxy HOST:PORT",
+                                L"--no-proxy", L"--help", L"--version",
                                 L"TODAYHOST_INSTANCE"})
     EXPECT_NE(usage.find(option), std::wstring::npos)
         << testing::PrintToString(std::wstring(option));

@@ -162,6 +162,17 @@ expect "unregister: the machine's entry gone" 1 "Unable to find" \
 expect "unregister again" 1 "no item entry named 'host_test_plain'" host --unregister host_test_plain
 expect "list after unregister" 0 "Host Test Item" host --list
 
+# The Connection Manager's proxy entries that the plug-in reads: written, then removed
+# with the keys above them.
+expect "proxy: written" 0 "todayhost: the plug-in downloads through the proxy 127.0.0.1:3128" \
+  host --proxy 127.0.0.1:3128
+expect "proxy: the proxy entry" 0 "Proxy    REG_SZ    127.0.0.1:3128" wine_run reg query "$cm_proxy_key"
+expect "proxy: the current network" 0 "DestId    REG_SZ    Internet" wine_run reg query "$cm_network_key"
+expect "proxy: not HOST:PORT" 2 "--proxy wants HOST:PORT" host --proxy 3128
+expect "no proxy: removed" 0 "removed the Connection Manager's proxy entries" host --no-proxy
+expect "no proxy: no key left" 1 "Unable to find" wine_run reg query 'HKLM\Software\Microsoft\ConnMgr'
+expect "no proxy: nothing to remove" 0 "there are no Connection Manager proxy entries to remove" host --no-proxy
+
 # The screen, headless: a tap reaches the item, the snapshot is written.
 expect "tap and snapshot" 0 "todayhost: snapshot" \
   host --tap "Host Test Item" --snapshot "$scratch/tapped.png"

@@ -30,6 +30,7 @@ tickerlet_test(host_tests
   tests/host/image_test.cpp
   tests/host/item_registry_test.cpp
   tests/host/options_host_test.cpp
+  tests/host/proxy_entries_test.cpp
   tests/host/refresh_report_test.cpp
   tests/host/screen_instance_test.cpp
   tests/host/today_screen_test.cpp)

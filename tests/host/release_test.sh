@@ -10,7 +10,11 @@
 # Then the mend loop of README.txt with the zip's tickerlet-recipe.exe, against a second
 # quote-server whose pages are all redesigned: check names row 13 broken, fetch saves its
 # page, find --mend writes the registry file, reg import imports it, and a tap must bring
-# row 13's slot the number planted on the redesigned page.
+# row 13's slot the number planted on the redesigned page. The tool downloads as the
+# plug-in does, through the Connection Manager's entries that todayhost.exe --proxy
+# writes, while the system's Internet settings name the first server (--system-proxy);
+# README.txt's example of a recipe in Command Prompt's quotes, typed at cmd.exe's prompt,
+# writes its anchor; todayhost.exe --no-proxy leaves no Connection Manager key behind.
 #
 #   tests/host/release_test.sh BUILD_DIR QUOTE_SERVER
 set -u
@@ -77,7 +81,8 @@ grep -q '@VERSION@' "$files/README.txt" && fail "README.txt keeps a @VERSION@"
 for command in 'todayhost.exe --register C:\Tickerlet\tickerlet.dll' 'reg import sample-settings.reg' \
   'todayhost.exe --options Tickerlet' 'todayhost.exe --unregister Tickerlet' '--all-users' \
   'tickerlet-recipe.exe check' 'tickerlet-recipe.exe fetch --row 13 --save page.html' '--mend 13 page.html > mend.reg' \
-  'tickerlet-recipe.exe check --overrides mend.reg' 'reg import mend.reg'; do
+  'tickerlet-recipe.exe check --overrides mend.reg' 'reg import mend.reg' 'todayhost.exe --proxy proxy.example.com:8080' \
+  'todayhost.exe --no-proxy' '--system-proxy' 'mend --row 13 --kind text --anchor "id=\"last\">" --ordinals 1 --cap 8 > mend.reg'; do
   grep -qF -- "$command" "$files/README.txt" || fail "README.txt does not say \"$command\""
 done
 grep -qi 'Command Prompt as administrator' "$files/README.txt" &&
@@ -95,7 +100,7 @@ step() {
 step "$RELEASE_SOURCE/scripts/prepare-prefix" "$WINEPREFIX"
 cd "$RELEASE_FILES"
 step register_and_import todayhost.exe "$RELEASE_FILES/tickerlet.dll" "$RELEASE_FILES/sample-settings.reg"
-step use_proxy "$RELEASE_PROXY"
+step wine todayhost.exe --proxy "$RELEASE_PROXY"
 step wine todayhost.exe --tap Tickerlet --snapshot "$(winepath -w "$RELEASE_SCRATCH/after-tap.png")"
 cp "$RELEASE_SCRATCH/step.log" "$RELEASE_SCRATCH/tap.txt"
 wine todayhost.exe --list </dev/null >"$RELEASE_SCRATCH/items.txt" 2>/dev/null
@@ -106,8 +111,9 @@ exit 0
 STEPS
 xvfb-run -a -s "-screen 0 1024x768x24" bash -c "$wine_steps" </dev/null || { echo "FAIL: the Wine steps failed"; exit 1; }
 
-# 4. The mend loop with the zip's tool, as README.txt gives it (--proxy added, as it says
-# behind a proxy), on the redesigned pages; the plug-in through the same server.
+# 4. The mend loop with the zip's tool, as README.txt gives it, on the redesigned pages:
+# the tool and the plug-in through the same server, the proxy of the Connection Manager's
+# entries; the system's settings name the first one.
 redesign_port=$("$source_dir/server/run-in-background" --server "$quote_server" "$scratch/redesigned" --minute $minute \
   --redesign) || { echo "FAIL: the redesigned quote-server did not start"; exit 1; }
 mkdir -p "$scratch/mend"
@@ -120,9 +126,16 @@ step() {
 cd "$RELEASE_SCRATCH/mend"
 tool() { wine "$RELEASE_FILES/tickerlet-recipe.exe" "$@" </dev/null; }
 json_text() { sed -n "s/.*\"$1\":\"\([^\"]*\)\".*/\1/p"; }
-tool check --proxy "$RELEASE_REDESIGN" >check-before.txt 2>&1
+step wine "$RELEASE_FILES/todayhost.exe" --proxy "$RELEASE_REDESIGN"
+internet='HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings'
+step wine reg add "$internet" /v ProxyServer /d "$RELEASE_PROXY" /f
+step wine reg add "$internet" /v ProxyEnable /t REG_DWORD /d 1 /f
+tool check >check-before.txt 2>&1
 echo $? >check-before.status
-tool fetch --row 13 --save page.html --proxy "$RELEASE_REDESIGN" >fetch.txt 2>&1
+tool check --system-proxy >check-system.txt 2>&1
+echo $? >check-system.status
+step wine reg add "$internet" /v ProxyEnable /t REG_DWORD /d 0 /f
+tool fetch --row 13 --save page.html >fetch.txt 2>&1
 cap=$(tool explain --row 13 --json page.html | sed -n 's/.*"recipe":{[^}]*"cap":\([0-9]*\).*/\1/p')
 planted=$("$RELEASE_QUOTE_SERVER" --planted 13 --minute "$RELEASE_MINUTE" --redesign)
 value=$(echo "$planted" | json_text value) change=$(echo "$planted" | json_text change)
@@ -132,15 +145,20 @@ echo "$change" >change.txt
 # As README.txt gives it, in cmd.exe: its redirection writes the file.
 wine cmd /c "$(winepath -w "$RELEASE_FILES/tickerlet-recipe.exe") find --value $value --change $change --mend 13 page.html > mend.reg" \
   </dev/null 2>find.err
-tool check --overrides mend.reg --proxy "$RELEASE_REDESIGN" >check-after.txt 2>&1
+tool check --overrides mend.reg >check-after.txt 2>&1
+# README.txt's recipe in Command Prompt's quotes, as typed at its prompt.
+typed=$(tr -d '\r' <"$RELEASE_FILES/README.txt" | sed -n 's/^ *tickerlet-recipe\.exe \(mend .*--anchor .*\) > mend\.reg$/\1/p')
+printf '%s > example.reg\r\n' "$(winepath -w "$RELEASE_FILES/tickerlet-recipe.exe") $typed" | wine cmd >/dev/null 2>&1
 step wine reg import mend.reg
-step use_proxy "$RELEASE_REDESIGN"
 # The redesigned pages hold the same numbers: the slot's texts from the first tap go.
 step wine reg add 'HKCU\Software\Morvek\Tickerlet' /v Value5 /d old /f
 step wine reg add 'HKCU\Software\Morvek\Tickerlet' /v Diff5 /d old /f
 step wine "$RELEASE_FILES/todayhost.exe" --tap Tickerlet --snapshot "$(winepath -w "$RELEASE_SCRATCH/after-mend.png")"
 cp "$RELEASE_SCRATCH/step.log" "$RELEASE_SCRATCH/tap-mended.txt"
 wine reg query 'HKCU\Software\Morvek\Tickerlet' </dev/null >"$RELEASE_SCRATCH/settings-mended.txt" 2>/dev/null
+wine "$RELEASE_FILES/todayhost.exe" --no-proxy </dev/null >no-proxy.txt 2>&1
+wine reg query 'HKLM\Software\Microsoft\ConnMgr' </dev/null >conn-mgr.txt 2>&1
+echo $? >conn-mgr.status
 wineserver -k
 exit 0
 STEPS
@@ -182,6 +200,16 @@ tap_said() { tr -d '\r' <"$1" | sed -n 's/^todayhost: tap //p'; }
 mend=$scratch/mend
 [ "$(cat "$mend/check-before.status")" = 1 ] || fail "check of the redesigned pages did not exit 1: $(cat "$mend/check-before.txt")"
 grep -Eq '^row 13 .* broken ' "$mend/check-before.txt" || fail "check does not name row 13 broken"
+head -1 "$mend/check-before.txt" | grep -qxF "connection: through the proxy $RELEASE_REDESIGN, as the plug-in: this machine's Connection Manager entries" ||
+  fail "check does not say it went through the Connection Manager's proxy: $(head -1 "$mend/check-before.txt")"
+# Through the system's proxy, the first server's pages: every row whole.
+[ "$(cat "$mend/check-system.status")" = 0 ] && grep -qx '45 rows: 45 whole, 0 broken, 0 failed' "$mend/check-system.txt" &&
+  head -1 "$mend/check-system.txt" | grep -qxF "connection: through the proxy $RELEASE_PROXY of the system's Internet settings (--system-proxy)" ||
+  fail "check --system-proxy did not go through the system's proxy: $(head -1 "$mend/check-system.txt"); $(tail -1 "$mend/check-system.txt")"
+grep -qF '"SourceAnchor13"="id=\"last\">"' "$mend/example.reg" 2>/dev/null ||
+  fail "README.txt's recipe typed at cmd.exe's prompt does not write its anchor: $(cat "$mend/example.reg" 2>&1)"
+grep -qF "removed the Connection Manager's proxy entries" "$mend/no-proxy.txt" && [ "$(cat "$mend/conn-mgr.status")" = 1 ] ||
+  fail "todayhost.exe --no-proxy left the Connection Manager's keys: $(cat "$mend/no-proxy.txt" "$mend/conn-mgr.txt")"
 grep -q '^"SourceOrdinals13"="' "$mend/mend.reg" || fail "find --mend wrote no override of row 13: $(cat "$mend/find.err")"
 [ "$(grep -c $'\r$' "$mend/mend.reg")" -eq "$(wc -l <"$mend/mend.reg")" ] && ! grep -q $'\r\r' "$mend/mend.reg" ||
   fail "mend.reg's lines do not end in one CRLF each"

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string_view>
 
+#include "command_line_text.h"
 #include "explain.h"
 #include "fetch.h"
 #include "find.h"
@@ -233,11 +234,19 @@ MendPieces PiecesOf(const Recipe& r, const std::optional<std::string>& address) 
   return pieces;
 }
 
-// A text for a shell command line: in single quotes, a quote in it as '\''.
-std::string ShellQuoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
+// A note when an anchor given to mend holds a registry file's escape of a quote (\"):
+// the text is the page's, taken as given, and the file escapes it again.
+void NoteRegistryEscapes(const std::string& option, const std::string& part) {
+  if (part.find("\\\"") == std::string::npos) return;
+  std::string unescaped;
+  for (size_t i = 0; i < part.size(); ++i) {
+    if (part[i] == '\\' && i + 1 < part.size() && (part[i + 1] == '"' || part[i + 1] == '\\')) ++i;
+    unescaped += part[i];
+  }
+  Warn("mend", "note: " + option + " " + CommandArgument(part) +
+                   " holds \\\" (a backslash, then a quote): taken literally, as text the page holds. A registry file "
+                   "writes a quote as \\\", but mend takes the page's text and escapes the file itself: for the page's " +
+                   unescaped + " give " + option + " " + CommandArgument(unescaped));
 }
 
 // The plug-in's own check of the values as stored: exits 7 when it would not take them.
@@ -300,6 +309,7 @@ int Mend(const std::vector<std::string>& args, bool json) {
       auto& parts = n == "--anchor" ? pieces.anchor : pieces.changeAnchor;
       if (!parts) parts.emplace();
       parts->push_back(AnchorPiece(n, o.Value()));
+      NoteRegistryEscapes(n, parts->back());
     } else if (n == "--cap") {
       // Any whole number; the plug-in's check says which it takes.
       pieces.capTyped = o.Value();
@@ -394,7 +404,8 @@ void NearestJson(JsonWriter& j, const PageText& page, const NearReport& near) {
 // another stock code than --code: refused, with the ways on.
 void RefuseOtherPage(int row, const std::optional<std::string>& code, const PageSource& s, const std::string& path) {
   const std::string n = std::to_string(row);
-  const std::string fetchRow = "tickerlet-recipe fetch --row " + n + (code ? " --code " + *code : std::string()) + " --save row" + n + ".html";
+  const std::string fetchRow =
+      "tickerlet-recipe fetch --row " + n + (code ? " --code " + CommandWord(*code) : std::string()) + " --save row" + n + ".html";
   if (s.row != row && !SamePageAs(s, row, code.value_or(s.code.value_or(""))))
     Fail(kExitUsage, path + " was saved by " + SavedText(s) + ": it is row " + std::to_string(s.row) + "'s page, not row " +
                          n + "'s. Fetch row " + n + "'s page (" + fetchRow + ") and find on it, or give --force to mend row " +
@@ -463,7 +474,7 @@ std::string PositionalText(const FoundRecipe& f) {
   const bool valueNamed = r.text.value.occurrence <= 1 && f.valueNaming.naming != Naming::Nothing;
   const TextAnchorRecipe& a = valueNamed ? r.text.change : r.text.value;
   std::string shown;
-  for (const std::string& part : AnchorParts(a)) shown += (shown.empty() ? "" : " then ") + ShellQuoted(part);
+  for (const std::string& part : AnchorParts(a)) shown += (shown.empty() ? "" : " then ") + CommandArgument(part);
   if (a.occurrence > 1) return "it takes the " + Ordinal(a.occurrence) + " " + shown;
   return "its anchor " + shown + " could stand before any number";
 }
@@ -688,8 +699,8 @@ int Find(const std::vector<std::string>& args, bool json) {
       if (rc.kind == TextAnchor) {
         std::snprintf(line, sizeof line, "%3zu. --kind text ", i + 1);
         text = line;
-        for (const std::string& part : AnchorParts(rc.text.value)) text += " --anchor " + ShellQuoted(part);
-        for (const std::string& part : AnchorParts(rc.text.change)) text += " --change-anchor " + ShellQuoted(part);
+        for (const std::string& part : AnchorParts(rc.text.value)) text += " --anchor " + CommandArgument(part);
+        for (const std::string& part : AnchorParts(rc.text.change)) text += " --change-anchor " + CommandArgument(part);
         text += " --ordinals " + std::to_string(rc.text.value.occurrence);
         if (rc.text.change.length > 0) text += "," + std::to_string(rc.text.change.occurrence);
         text += " --cap " + std::to_string(rc.cap);
@@ -738,13 +749,25 @@ std::string CutText(const FetchResult& f) {
   return text + " bytes: walked as far as it came, as the plug-in walks it";
 }
 
-void RequestJson(JsonWriter& j, const FetchResult& f, const FetchOptions& options) {
+// The connection's members: "proxy" (the proxy used, null: direct or the system's
+// automatic configuration) and "connection".
+void ConnectionJson(JsonWriter& j, const Connection& c) {
+  j.Key("proxy");
+  c.proxy ? j.String(*c.proxy) : j.Null();
+  j.Key("connection").BeginObject().Key("from").String(c.from).Key("proxy");
+  c.proxy ? j.String(*c.proxy) : j.Null();
+  j.Key("automatic").Bool(c.automatic).Key("text").String(c.text).EndObject();
+}
+
+std::string ConnectionText(const Connection& c) { return "connection: " + c.text + "\n"; }
+
+void RequestJson(JsonWriter& j, const FetchResult& f, const Connection& connection) {
   j.Key("request").BeginObject().Key("addresses").BeginArray();
   for (const std::string& a : f.addresses) j.String(a);
   j.EndArray().Key("targets").BeginArray();
   for (const std::string& t : f.targets) j.String(t);
-  j.EndArray().Key("proxy");
-  options.proxy ? j.String(*options.proxy) : j.Null();
+  j.EndArray();
+  ConnectionJson(j, connection);
   j.Key("http_status").Int(f.status).Key("ok").Bool(f.ok).Key("error");
   f.ok ? j.Null() : j.String(f.error);
   j.Key("bytes").Int(static_cast<int64_t>(f.body.size())).Key("cut").Bool(f.cut).Key("announced_bytes");
@@ -752,11 +775,11 @@ void RequestJson(JsonWriter& j, const FetchResult& f, const FetchOptions& option
   j.EndObject();
 }
 
-std::string RequestText(const FetchResult& f, const FetchOptions& options) {
-  std::string out;
+std::string RequestText(const FetchResult& f, const Connection& connection) {
+  std::string out = ConnectionText(connection);
   for (size_t i = 0; i < f.targets.size(); ++i) {
     out += (i == 0 ? "GET " : "redirected: GET ") + f.targets[i];
-    if (options.proxy) out += " via proxy " + *options.proxy;
+    if (connection.proxy) out += " via proxy " + *connection.proxy;
     out += "\n";
   }
   if (f.ok) {
@@ -811,7 +834,8 @@ int Fetch(const std::vector<std::string>& args, bool json) {
   }
 
   const std::string addressFrom = given ? "--address" : inUse.stored[OverrideAddress] ? "overrides" : "row";
-  const FetchResult f = recipe::Fetch(*address, d.fetch);
+  const Connection connection = d.Choose();
+  const FetchResult f = recipe::Fetch(*address, d.fetch, connection);
   if (save && f.ok) {
     // The page, and beside it where it came from, for find and explain.
     SaveBody(*save, f.body);
@@ -825,13 +849,13 @@ int Fetch(const std::vector<std::string>& args, bool json) {
     JsonWriter j;
     j.BeginObject().Key("command").String("fetch");
     SourceJson(j, *ro.row, ro.code, address, inUse);
-    RequestJson(j, f, d.fetch);
+    RequestJson(j, f, connection);
     if (f.ok) ExplanationJson(j, page, e);
     j.EndObject();
     Out(j.str() + "\n");
   } else {
     const std::string code = defaultCode ? " (code " + *ro.code + ", as check fetches it; --code C for another)" : "";
-    Out(RowName(*ro.row) + OverrideMark(inUse) + code + ", address " + *address + "\n" + RequestText(f, d.fetch) +
+    Out(RowName(*ro.row) + OverrideMark(inUse) + code + ", address " + *address + "\n" + RequestText(f, connection) +
         (f.ok ? ExplanationText(page, e) : ""));
   }
   if (!f.ok) {
@@ -871,18 +895,19 @@ int Check(const std::vector<std::string>& args, bool json) {
       Fail(kExitUsage, "the code \"" + codes[row] + "\" makes row " + std::to_string(row) +
                            "'s address too long for the plug-in's 100-unit buffer");
 
+  const Connection connection = d.Choose();
   JsonWriter j;
-  j.BeginObject().Key("command").String("check").Key("proxy");
-  d.fetch.proxy ? j.String(*d.fetch.proxy) : j.Null();
+  j.BeginObject().Key("command").String("check");
+  ConnectionJson(j, connection);
   j.Key("rows").BeginArray();
-  std::string text;
+  std::string text = ConnectionText(connection);
   int whole = 0, broken = 0, failed = 0;
   for (int row = 1; row < kCatalogueRows; ++row) {
     const RowInUse& inUse = rows[row];
     const std::string code = row <= 3 ? codes[row] : "";
     const std::string address = *AddressOf(row, inUse.source, code);
     const Recipe recipe = RecipeOf(row, inUse.source, inUse.text);
-    const FetchResult f = recipe::Fetch(address, d.fetch);
+    const FetchResult f = recipe::Fetch(address, d.fetch, connection);
     std::string line = RowName(row);
     if (row <= 3) line += " (" + code + ")";
     line.resize(std::max<size_t>(line.size(), 36), ' ');

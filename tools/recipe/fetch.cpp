@@ -35,9 +35,20 @@ struct CurlFree {
 
 }  // namespace
 
-const char* UnavailableOption(const std::string&) { return nullptr; }
+const char* UnavailableOption(const std::string& name) {
+  if (name == "--system-proxy")
+    return "--system-proxy is for the Windows build, which otherwise downloads through the Connection Manager's "
+           "entries as the plug-in does; this build connects directly, or through --proxy HOST:PORT, and takes no "
+           "proxy from the environment";
+  return nullptr;
+}
 
-FetchResult Fetch(const std::string& first, const FetchOptions& options) {
+Connection ChooseConnection(const FetchOptions& options) {
+  if (options.proxy) return {"--proxy", options.proxy, false, "through the proxy " + *options.proxy + " (--proxy)"};
+  return {"none", std::nullopt, false, "direct (no --proxy)"};
+}
+
+FetchResult Fetch(const std::string& first, const FetchOptions& options, const Connection& route) {
   FetchResult result;
   std::string address = first;
   for (int hop = 0;; ++hop) {
@@ -56,8 +67,8 @@ FetchResult Fetch(const std::string& first, const FetchOptions& options) {
     const std::string url = origin + parts->target;
     // Through a proxy an http:// request carries the absolute address; an https:// one goes
     // through a CONNECT tunnel and carries the path and query, as it would straight.
-    const std::string target = options.proxy && !secure ? ProxyTarget(*parts) : parts->target;
-    const std::string proxy = options.proxy ? "http://" + *options.proxy : "";
+    const std::string target = route.proxy && !secure ? ProxyTarget(*parts) : parts->target;
+    const std::string proxy = route.proxy ? "http://" + *route.proxy : "";
     result.targets.push_back(target);
     result.body.clear();
     Sink sink{&result.body, options.mostBytes};

@@ -1,5 +1,6 @@
 // fetch over WinINet (the Windows build): the plug-in's own request
-// (retrieval/http_request.h), its answer read as the plug-in reads it.
+// (retrieval/http_request.h) over the connection its own discovery finds
+// (retrieval/connection.h), its answer read as the plug-in reads it.
 #include <windows.h>
 #include <wininet.h>
 
@@ -9,6 +10,7 @@
 #include "model/decimal.h"
 #include "model/state.h"
 #include "recipe.h"
+#include "retrieval/connection.h"
 #include "retrieval/http_request.h"
 
 namespace recipe {
@@ -110,7 +112,46 @@ const char* UnavailableOption(const std::string& name) {
   return nullptr;
 }
 
-FetchResult Fetch(const std::string& address, const FetchOptions& options) {
+Connection ChooseConnection(const FetchOptions& options) {
+  if (options.proxy) return {"--proxy", options.proxy, false, "through the proxy " + *options.proxy + " (--proxy)"};
+  if (options.systemProxy) {
+    // What WinINet makes of the settings: the handle's proxy, as a download would take it.
+    Connection c{"system_settings", std::nullopt, false, ""};
+    Handle internet(InternetOpenW(kUserAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
+    alignas(INTERNET_PROXY_INFO) BYTE info[4096];
+    DWORD size = sizeof info;
+    const auto* proxy = reinterpret_cast<const INTERNET_PROXY_INFO*>(info);
+    if (!internet.h || !InternetQueryOptionW(internet.h, INTERNET_OPTION_PROXY, info, &size)) {
+      c.automatic = true;
+      c.text = "as the system's Internet settings say (--system-proxy); WinINet does not tell which proxy they name";
+    } else if (proxy->dwAccessType == INTERNET_OPEN_TYPE_PROXY && proxy->lpszProxy && *proxy->lpszProxy) {
+      c.proxy = Utf8OfWide(proxy->lpszProxy);
+      c.text = "through the proxy " + *c.proxy + " of the system's Internet settings (--system-proxy)";
+      if (proxy->lpszProxyBypass && *proxy->lpszProxyBypass)
+        c.text += ", which bypass it for " + Utf8OfWide(proxy->lpszProxyBypass);
+    } else if (proxy->dwAccessType == INTERNET_OPEN_TYPE_DIRECT) {
+      c.text = "direct: the system's Internet settings name no proxy (--system-proxy)";
+    } else {
+      c.automatic = true;
+      c.text = "as the system's Internet settings say (--system-proxy): by their automatic configuration";
+    }
+    return c;
+  }
+  // The plug-in's own discovery, as a refresh runs it first.
+  const int32_t found = ReadConnectionProxy();
+  if (g.settings.proxyType != 0) {
+    const std::string proxy = Utf8Of(g.settings.proxyText);
+    return {"connection_manager", proxy, false,
+            "through the proxy " + proxy + ", as the plug-in: this machine's Connection Manager entries"};
+  }
+  return {"connection_manager", std::nullopt, false,
+          found == ERROR_SUCCESS
+              ? "direct, as the plug-in: this machine's Connection Manager proxy entry names no proxy (its Type is 0)"
+              : "direct, as the plug-in: this machine has no Connection Manager proxy entries (todayhost --proxy "
+                "HOST:PORT writes them; --system-proxy takes the system's Internet settings instead)"};
+}
+
+FetchResult Fetch(const std::string& address, const FetchOptions& options, const Connection& route) {
   FetchResult result;
   result.addresses.push_back(address);
   const std::optional<AddressParts> parts = FetchableAddress(address, &result.error);
@@ -118,7 +159,7 @@ FetchResult Fetch(const std::string& address, const FetchOptions& options) {
   const bool secure = parts->scheme == "https";
   // Through a proxy an http:// request carries the absolute address; an https:// one goes
   // through a CONNECT tunnel and carries the path and query, as it would straight.
-  result.targets.push_back(options.proxy && !secure ? ProxyTarget(*parts) : parts->target);
+  result.targets.push_back(route.proxy && !secure ? ProxyTarget(*parts) : parts->target);
   const std::wstring wide = WideOf(address);
   if (wide.size() >= static_cast<size_t>(kLongTextCapacity)) {
     result.error = "the address is longer than the plug-in's request takes (" + std::to_string(kLongTextCapacity - 1) +
@@ -126,10 +167,13 @@ FetchResult Fetch(const std::string& address, const FetchOptions& options) {
     return result;
   }
 
-  // No --proxy: the system's proxy settings, as a desktop program would use them.
-  const std::wstring proxy = options.proxy ? WideOf(*options.proxy) : std::wstring();
-  Handle internet(options.proxy ? InternetOpenW(kUserAgent, INTERNET_OPEN_TYPE_PROXY, proxy.c_str(), nullptr, 0)
-                                : InternetOpenW(kUserAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
+  // The handle as the plug-in opens it (direct, or through the proxy), or with the
+  // system's settings.
+  const std::wstring proxy = route.proxy ? WideOf(*route.proxy) : std::wstring();
+  Handle internet(route.from == "system_settings"
+                      ? InternetOpenW(kUserAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0)
+                  : route.proxy ? InternetOpenW(kUserAgent, INTERNET_OPEN_TYPE_PROXY, proxy.c_str(), nullptr, 0)
+                                     : InternetOpenW(kUserAgent, INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
   if (!internet.h) {
     result.error = "WinINet could not start: " + ErrorText(GetLastError());
     return result;
@@ -157,7 +201,7 @@ FetchResult Fetch(const std::string& address, const FetchOptions& options) {
     const std::optional<AddressParts> lastParts = SplitAddress(last);
     if (lastParts && last != Origin(*parts) + parts->target) {
       result.addresses.push_back(last);
-      result.targets.push_back(options.proxy && lastParts->scheme == "http" ? ProxyTarget(*lastParts) : lastParts->target);
+      result.targets.push_back(route.proxy && lastParts->scheme == "http" ? ProxyTarget(*lastParts) : lastParts->target);
     }
   }
 

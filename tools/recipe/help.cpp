@@ -37,14 +37,20 @@ files with --overrides FILE and walk each row as the plug-in would after importi
 in); find --mend N prints its best recipe as such a file.
 
 On Windows, tickerlet-recipe.exe downloads with WinINet, as the plug-in does: the same
-request code, so the same request. Without --proxy it uses the system's proxy settings
-(the request shown is the direct one even when they name a proxy); https servers are
-checked against the system's certificate store. --connect-to and --cacert are refused
-there (exit 2): name a host in the hosts file, add a private CA to the store (certutil
--user -addstore Root CA-FILE). WinINet follows redirects itself: only the first request
-and the last are shown. Paths and texts on its command line may be in any script;
-everything else, the registry files included, is byte for byte what the native build
-prints.
+request code over the same connection. Without --proxy it reads this machine's
+Connection Manager entries with the plug-in's own code and goes through the proxy they
+name, else directly, as the plug-in would now ("todayhost --proxy HOST:PORT" writes the
+entries); --system-proxy takes the system's Internet settings instead. fetch and check
+say which they used: a line "connection: ..." ("connection" in --json). https servers
+are checked against the system's certificate store. --connect-to and --cacert are
+refused there (exit 2): name a host in the hosts file, add a private CA to the store
+(certutil -user -addstore Root CA-FILE). WinINet follows redirects itself: only the
+first request and the last are shown. The command lines it prints (find's recipes, the
+commands it suggests) are quoted for Command Prompt: pasted there, they give the tool
+the same texts. Paths and texts on its command line may be in any script; everything
+else but the "connection:" line, the registry files included, is byte for byte what
+the native build prints. The native build connects directly, or through --proxy; it
+takes no proxy from the environment, and quotes for a POSIX shell.
 
 Every command takes --json: one JSON document on standard output instead of the text.
 In it, texts taken from a page (excerpts, values, changes) are byte strings: printable
@@ -152,7 +158,9 @@ these texts after the whole page, and one chunk's walk cut both.
 Simplest first: the smallest sum of the five ordinals, then the smallest largest
 ordinal, then ordinal by ordinal (anchor, value cell, value tag end, change cell, change
 tag end), then "<table" anchors before "Last T". Each recipe is shown with the range of
-caps that cut the texts exactly, as options for explain, and with where the texts start.
+caps that cut the texts exactly, as options for explain, fetch and mend (its anchors
+quoted for a POSIX shell natively, for Command Prompt on Windows: pasted there, they
+give the tool the anchors' texts), and with where the texts start.
 
 Text recipes too (the kind "text"): an anchor text and its occurrence for the value, and
 for the change. TEXT is then the number as the page shows it: a sign (+, - or U+2212),
@@ -231,10 +239,14 @@ code, without --force), 3 bad row (--mend), 5 unreadable page file,
 )";
 
 constexpr const char* kFetchHelp = R"(usage: tickerlet-recipe fetch --row N [--code C] [--address URL] [--overrides FILE]...
-                              [--proxy HOST:PORT] [--connect-to HOST:PORT] [--cacert FILE]
-                              [--timeout S] [--save FILE] [recipe options] [--json]
+                              [--proxy HOST:PORT | --system-proxy] [--connect-to HOST:PORT]
+                              [--cacert FILE] [--timeout S] [--save FILE] [recipe options]
+                              [--json]
 
 Downloads row N's page with the GET the plug-in sends, then explains it as explain does.
+First a line "connection: ..." says how it connected: directly, or through which proxy,
+and what chose that (--proxy; on Windows the Connection Manager's entries, or the
+system's settings with --system-proxy).
 The request: the row's address (for stock rows 1-3 followed by the code, percent-encoded
 as the plug-in does it, within its 100-unit address buffer), user agent "tickerlet",
 Accept */*, the request target exactly as the plug-in sends it (path and query, an empty
@@ -253,7 +265,10 @@ Options:
   --overrides FILE    registry files of source overrides, as for explain: the row's
                       address and recipe are those the plug-in holds after importing them
   --proxy HOST:PORT   through this HTTP proxy (default: straight to the site; on Windows
-                      the system's proxy settings)
+                      as the plug-in: through the proxy of this machine's Connection
+                      Manager entries, else straight)
+  --system-proxy      Windows: through what the system's Internet settings name, in
+                      place of the Connection Manager's entries (not in the native build)
   --connect-to HOST:PORT   connect here whatever the address's host (a mirror, a test
                       server); not on Windows (name the host in the hosts file there)
   --cacert FILE       https://: trust the CA certificates of this PEM file alone,
@@ -279,12 +294,13 @@ download failed (no connection, time-out, a TLS or certificate failure, more tha
 redirects, a page over 64 MiB).
 )";
 
-constexpr const char* kCheckHelp = R"(usage: tickerlet-recipe check [--overrides FILE]... [--proxy HOST:PORT]
+constexpr const char* kCheckHelp = R"(usage: tickerlet-recipe check [--overrides FILE]... [--proxy HOST:PORT | --system-proxy]
                               [--connect-to HOST:PORT] [--cacert FILE] [--timeout S]
                               [--code-jp C] [--code-us C] [--code-de C] [--json]
 
 The catalogue's health check: downloads the page of every row 1-45 as fetch does and
-walks it with the row's recipe. One line per row: the value and change it finds (the
+walks it with the row's recipe. First a line that says how it connected, as fetch's
+does; then one line per row: the value and change it finds (the
 row is whole: every number it seeks renewed), or that it is broken: the recipe completes
 in no chunk and where the walk got furthest, or it renews one number of two (which, and
 why not the other), or an override's cut is no number (the plug-in keeps the slot's
@@ -298,7 +314,8 @@ Options:
   --overrides FILE    registry files of source overrides, as for explain: each row is
                       downloaded and walked as the plug-in holds it after importing them
                       (its line says so), or built in when it would not take the override
-  --proxy HOST:PORT, --connect-to HOST:PORT, --cacert FILE, --timeout S   as for fetch
+  --proxy HOST:PORT, --system-proxy, --connect-to HOST:PORT, --cacert FILE, --timeout S
+                      as for fetch
   --code-jp C         the stock code of row 1 (default 7203)
   --code-us C         the stock code of row 2 (default MSFT)
   --code-de C         the stock code of row 3 (default SIE)
@@ -365,7 +382,10 @@ Options:
   --anchor TEXT       --kind text: the text right before the value, 1-64 characters,
                       no control characters (SourceAnchorN); given two to four times,
                       the anchor's parts in order (a REG_MULTI_SZ): each later part is
-                      the first after the part before, beginning within 512 bytes of it
+                      the first after the part before, beginning within 512 bytes of it.
+                      The page's text as it stands: a \" in it is a backslash and a
+                      quote of the page, not a registry file's escape (a note on
+                      standard error says so); the file escapes the text itself
   --change-anchor TEXT  --kind text, rows 1-17: the text right before the change
                       (SourceChangeAnchorN); repeatable the same way
   --cap C             rows 4-45: the most bytes kept of the value and the change, 1-9

@@ -318,12 +318,20 @@ bool DownloadOptions::Take(Options& o) {
   else if (n == "--connect-to") fetch.connectTo = ParseHostPort(n, o.Value());
   else if (n == "--timeout") fetch.stallSeconds = ParseInRange(n, o.Value(), 1, 3600);
   else if (n == "--cacert") fetch.caFile = o.Value();
-  else return false;
+  else if (n == "--system-proxy") {
+    o.NoValue();
+    fetch.systemProxy = true;
+  } else return false;
   return true;
 }
 
 void DownloadOptions::CheckFiles() const {
   if (fetch.caFile) ReadBytes(*fetch.caFile, "the CA file ");
+}
+
+Connection DownloadOptions::Choose() const {
+  if (fetch.proxy && fetch.systemProxy) Fail(kExitUsage, "give --proxy HOST:PORT or --system-proxy, not both");
+  return ChooseConnection(fetch);
 }
 
 }  // namespace recipe

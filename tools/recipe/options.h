@@ -122,6 +122,9 @@ struct DownloadOptions {
   bool Take(Options& o);
   // A CA file that cannot be read is the command line's fault, before any download.
   void CheckFiles() const;
+  // The connection of the command's downloads (--proxy and --system-proxy exclude each
+  // other).
+  Connection Choose() const;
 };
 
 }  // namespace recipe

@@ -1,12 +1,12 @@
 # tickerlet-recipe.exe: the recipe tool for Windows, statically linked like the other
-# programs, downloading through the plug-in's own WinINet request; and its test under
-# Wine beside the native tool.
+# programs, downloading through the plug-in's own WinINet request over the connection
+# the plug-in's own discovery finds (both from the plug-in's library); and its test
+# under Wine beside the native tool.
 set(RECIPE_WINDOWS_SOURCES ${RECIPE_SOURCES})
 list(TRANSFORM RECIPE_WINDOWS_SOURCES REPLACE "^fetch\\.cpp$" "fetch_wininet.cpp")
-add_executable(tickerlet-recipe ${RECIPE_WINDOWS_SOURCES} main_windows.cpp
-  ${PROJECT_SOURCE_DIR}/src/retrieval/http_request.cpp)
+add_executable(tickerlet-recipe ${RECIPE_WINDOWS_SOURCES} main_windows.cpp)
 target_include_directories(tickerlet-recipe PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(tickerlet-recipe PRIVATE tickerlet_core wininet)
+target_link_libraries(tickerlet-recipe PRIVATE tickerlet_plugin wininet)
 target_compile_options(tickerlet-recipe PRIVATE ${TICKERLET_WARNINGS}
   -include ${CMAKE_CURRENT_SOURCE_DIR}/windows_compat.h)
 target_link_options(tickerlet-recipe PRIVATE -municode)

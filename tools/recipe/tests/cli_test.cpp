@@ -62,6 +62,9 @@ TEST(CommandLineTest, ErrorsExitWithTheirStatusAndSayWhy) {
       {{"fetch", "--row", "4", "--proxy", "localhost:65536"}, kExitUsage, "--proxy takes HOST:PORT"},
       {{"fetch", "--row", "4", "--proxy", "localhost:8o80"}, kExitUsage, "--proxy takes HOST:PORT"},
       {{"fetch", "--row", "4", "--proxy", ":8080"}, kExitUsage, "--proxy takes HOST:PORT"},
+      // The system's settings are the Windows build's: this one takes no proxy but --proxy.
+      {{"fetch", "--row", "4", "--system-proxy"}, kExitUsage, "--system-proxy is for the Windows build"},
+      {{"check", "--system-proxy", "--proxy", "127.0.0.1:1"}, kExitUsage, "--system-proxy is for the Windows build"},
       {{"fetch", "--row", "4", "--address", "http://x.test:65536/"}, kExitUsage, "http:// address"},
       {{"fetch", "--row", "4", "--address", "http://x.test:/"}, kExitUsage, "http:// address"},
       {{"fetch", "--row", "4", "--address", "ftp://x/y"}, kExitUsage, "http:// address"},

@@ -146,6 +146,45 @@ TEST_F(QuoteServerTest, FetchOfACutPageSaysWhereTheWalkStopped) {
   EXPECT_NE(o.out.find("the recipe completes in no chunk"), std::string::npos) << o.out;
 }
 
+TEST_F(QuoteServerTest, EveryDownloadSaysHowItConnected) {
+  // Straight to quote-server, which serves its pages for any host, or through it.
+  const std::string direct = "http://" + HostPort(whole_) + "/index.htm";
+  const struct {
+    std::vector<std::string> args;
+    const char* line;  // the line that says it
+    const char* from;
+    bool proxied;
+  } kCases[] = {
+      {{"fetch", "--row", "17", "--proxy", HostPort(whole_)}, "through the proxy 127.0.0.1:PORT (--proxy)", "--proxy", true},
+      {{"fetch", "--row", "17", "--address", direct}, "direct (no --proxy)", "none", false},
+      {{"check", "--proxy", HostPort(whole_)}, "through the proxy 127.0.0.1:PORT (--proxy)", "--proxy", true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.args[0] + " " + c.line);
+    std::string line = c.line;
+    if (const size_t port = line.find("PORT"); port != std::string::npos) line.replace(port, 4, std::to_string(whole_));
+    const Outcome text = Tool(c.args);
+    EXPECT_EQ(text.status, kExitDone) << text.err;
+    // fetch: after the row's line, before the request; check: its first line.
+    const size_t at = c.args[0] == "fetch" ? text.out.find('\n') + 1 : 0;
+    EXPECT_EQ(text.out.compare(at, line.size() + 13, "connection: " + line + "\n"), 0) << text.out;
+    if (c.args[0] == "fetch")
+      EXPECT_NE(text.out.find(c.proxied ? "GET http://" : "GET /index.htm\n"), std::string::npos) << text.out;
+
+    std::vector<std::string> args = c.args;
+    args.push_back("--json");
+    const Json doc = Json::Parse(Tool(args).out);
+    ASSERT_TRUE(doc.error().empty()) << doc.error();
+    const Json& top = c.args[0] == "fetch" ? doc["request"] : doc;
+    EXPECT_EQ(top["connection"]["from"].str(), c.from);
+    EXPECT_EQ(top["connection"]["text"].str(), line);
+    EXPECT_FALSE(top["connection"]["automatic"].boolean());
+    EXPECT_EQ(top["connection"]["proxy"].isNull(), !c.proxied);
+    EXPECT_EQ(top["proxy"].isNull(), !c.proxied);
+    if (c.proxied) EXPECT_EQ(top["proxy"].str(), HostPort(whole_));
+  }
+}
+
 TEST_F(QuoteServerTest, TransportFailuresExitWith6) {
   const struct {
     std::vector<std::string> args;

@@ -65,6 +65,38 @@ TEST(MendTest, PrintsTheRegistryFileOfAFullOverride) {
             "\"SourceCap16\"=dword:00000008\r\n");
 }
 
+TEST(MendTest, AnAnchorWithARegistryFilesEscapeIsTakenLiterallyWithANote) {
+  const struct {
+    const char* anchor;
+    const char* stored;  // as the file writes it
+    bool noted;
+  } kCases[] = {
+      {R"(data-x=\"p\">)", R"("data-x=\\\"p\\\">")", true},
+      {R"(\"price\":)", R"("\\\"price\\\":")", true},
+      {R"(data-x="p">)", R"("data-x=\"p\">")", false},
+      {R"(C:\dir\ ")", R"("C:\\dir\\ \"")", false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.anchor);
+    const Outcome o = Tool({"mend", "--row", "13", "--kind", "text", "--anchor", c.anchor, "--ordinals", "1"});
+    EXPECT_EQ(o.status, kExitDone) << o.err;
+    EXPECT_NE(o.out.find(std::string("\"SourceAnchor13\"=") + c.stored + "\r\n"), std::string::npos) << o.out;
+    if (c.noted) {
+      EXPECT_NE(o.err.find("tickerlet-recipe mend: note: --anchor '" + std::string(c.anchor) +
+                           "' holds \\\" (a backslash, then a quote): taken literally"),
+                std::string::npos)
+          << o.err;
+    } else {
+      EXPECT_EQ(o.err, "");
+    }
+  }
+  // The change anchor's too, with the form the page's text wants.
+  const Outcome change = Tool({"mend", "--row", "13", "--kind", "text", "--anchor", "p", "--change-anchor", R"(\"chg\":)",
+                               "--ordinals", "1,1"});
+  EXPECT_EQ(change.status, kExitDone) << change.err;
+  EXPECT_NE(change.err.find(R"(for the page's "chg": give --change-anchor '"chg":')"), std::string::npos) << change.err;
+}
+
 TEST(MendTest, PrintsTheFileThatRemovesARowsOverride) {
   const Outcome o = Tool({"mend", "--row", "5", "--remove"});
   EXPECT_EQ(o.status, kExitDone) << o.err;

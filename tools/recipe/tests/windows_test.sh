@@ -5,8 +5,13 @@
 # tinyproxy in front of them. For each case both tools run the same command line (the
 # native one with --cacert for the test CA, which only the prefix trusts) and must exit
 # alike and print the same standard output, byte for byte; where the download fails,
-# standard error must say why in the words given. Then the commands that read and write
-# files, with a non-ASCII file name, and the options the Windows build refuses.
+# standard error must say why in the words given; only the line that says how it
+# connected may differ, where the native tool connects directly and the Windows one as
+# the plug-in does. Then how the Windows tool connects: through the Connection Manager's
+# entries (written by todayhost --proxy), the system's Internet settings with
+# --system-proxy. Then the commands that read and write files, with a non-ASCII file
+# name; find's recipes pasted into Command Prompt; and the options the Windows build
+# refuses.
 #
 #   tools/recipe/tests/windows_test.sh BUILD_DIR NATIVE_TOOL
 set -uf  # no globbing: the command lines hold "?"
@@ -38,6 +43,28 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # wine_tool ARGS...: the Windows tool in the build tree's prefix, in the current folder.
 wine_tool() { "$source_dir/cmake/wine-run" "$tool" "$@"; }
+# in_prefix PROGRAM ARGS...: a program of Wine's (reg, cmd) in the same prefix.
+in_prefix() { TICKERLET_WINEPREFIX=$build/wineprefix "$source_dir/cmake/wine-run" "$@"; }
+host() { "$source_dir/cmake/wine-run" "$build/todayhost.exe" "$@" </dev/null; }
+internet_settings='HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings'
+# system_proxy [HOST:PORT]: the system's Internet settings name that proxy, or none.
+system_proxy() {
+  if [ -n "${1:-}" ]; then
+    in_prefix reg add "$internet_settings" /v ProxyServer /d "$1" /f
+    in_prefix reg add "$internet_settings" /v ProxyEnable /t REG_DWORD /d 1 /f
+  else
+    in_prefix reg add "$internet_settings" /v ProxyEnable /t REG_DWORD /d 0 /f
+    in_prefix reg delete "$internet_settings" /v ProxyServer /f
+  fi
+} </dev/null >/dev/null 2>&1
+# The prefix is shared with the other tests: no proxy of this test's outlives it.
+restore() { host --no-proxy >/dev/null 2>&1; system_proxy; }
+restore
+trap restore EXIT
+# without_connection: the output without the line that says how the tool connected
+# (text) or its "connection" member (--json).
+without_connection() { sed -e '/^connection: /d' -e 's/"connection":{[^}]*},//'; }
+no_entries="connection: direct, as the plug-in: this machine has no Connection Manager proxy entries"
 
 # Both tools, one command line: STATUS | WHAT STDERR SAYS (Windows; "" for nothing) | ARGS.
 cases=(
@@ -70,7 +97,19 @@ for c in "${cases[@]}"; do
   "$native" $args "${extra[@]}" </dev/null >native.out 2>native.err
   nat=$?
   [ $win -eq "$expect" ] && [ $nat -eq "$expect" ] || fail "$args: exit $win on Windows, $nat natively, not $expect: $(cat win.err)"
-  cmp -s win.out native.out || { fail "$args: the outputs differ"; diff native.out win.out | head -8; }
+  if [[ $args == *--proxy* ]]; then
+    cmp -s win.out native.out || { fail "$args: the outputs differ"; diff native.out win.out | head -8; }
+  else
+    # Without --proxy the Windows tool connects as the plug-in would here: directly.
+    if [[ $args == *--json* ]]; then
+      grep -qF '"connection":{"from":"connection_manager","proxy":null,' win.out || fail "$args: $(cat win.out)"
+    else
+      grep -qxF "$no_entries (todayhost --proxy HOST:PORT writes them; --system-proxy takes the system's Internet settings instead)" \
+        win.out || fail "$args does not say it connected directly: $(cat win.out)"
+    fi
+    cmp -s <(without_connection <win.out) <(without_connection <native.out) ||
+      { fail "$args: the outputs differ"; diff native.out win.out | head -8; }
+  fi
   if [ -n "$says" ]; then
     grep -qF "download failed: $says" win.err || fail "$args: stderr does not say \"$says\": $(cat win.err)"
   fi
@@ -93,6 +132,53 @@ for m in "${messages[@]}"; do
   [ $win -eq "$expect" ] && [ $nat -eq "$expect" ] || fail "$args: exit $win on Windows, $nat natively, not $expect"
   tr -d '\r' <win.err | cmp -s - native.err || { fail "$args: the messages differ"; diff native.err win.err | head -4; }
 done
+
+# How it connects. Each case: the proxy set up (the Connection Manager's entries of
+# todayhost --proxy, their Type set to 0, the system's Internet settings), a command line
+# of the Windows tool and what its first line says, and the native command line whose
+# output it must match apart from that line: the same request through the same proxy.
+direct=http://$Q/index.htm  # quote-server serves its pages as an origin server too
+connections=(
+  "entries $Q|fetch --row 44|through the proxy $Q, as the plug-in: this machine's Connection Manager entries|fetch --row 44 --proxy $Q"
+  "entries $Q|check --code-us AAPL|through the proxy $Q, as the plug-in: this machine's Connection Manager entries|check --proxy $Q --code-us AAPL"
+  "entries $Q|fetch --row 44 --proxy $T|through the proxy $T (--proxy)|fetch --row 44 --proxy $T"
+  "type0 $Q|fetch --row 17 --address $direct|direct, as the plug-in: this machine's Connection Manager proxy entry names no proxy (its Type is 0)|fetch --row 17 --address $direct"
+  "system $T|fetch --row 44 --system-proxy|through the proxy $T of the system's Internet settings (--system-proxy)|fetch --row 44 --proxy $T"
+  "system $T|fetch --row 17 --address $direct|${no_entries#connection: } (todayhost --proxy HOST:PORT writes them; --system-proxy takes the system's Internet settings instead)|fetch --row 17 --address $direct"
+  "none|fetch --row 17 --address $direct --system-proxy|direct: the system's Internet settings name no proxy (--system-proxy)|fetch --row 17 --address $direct"
+)
+for c in "${connections[@]}"; do
+  IFS='|' read -r setup args says native_args <<<"$c"
+  restore
+  case $setup in
+    entries*) host --proxy "${setup#* }" >/dev/null ;;
+    type0*) host --proxy "${setup#* }" >/dev/null &&
+      in_prefix reg add 'HKLM\Software\Microsoft\ConnMgr\Providers\{EF097F4C-DC4B-4c98-8FF6-AEF805DC0E8E}\HTTP-Internet' \
+        /v Type /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1 ;;
+    system*) system_proxy "${setup#* }" ;;
+  esac || fail "$setup: the proxy was not set up"
+  # shellcheck disable=SC2086 # the arguments hold no spaces
+  wine_tool $args </dev/null >win.out 2>win.err || fail "$setup, $args: exit $?: $(cat win.err)"
+  # shellcheck disable=SC2086
+  "$native" $native_args </dev/null >native.out 2>&1
+  grep -qxF "connection: $says" win.out || fail "$setup, $args: the tool does not say \"connection: $says\": $(head -3 win.out)"
+  cmp -s <(without_connection <win.out) <(without_connection <native.out) ||
+    { fail "$setup, $args: the output differs from $native_args's"; diff native.out win.out | head -8; }
+done
+# --json names the same: where the proxy came from, and which.
+restore
+host --proxy "$Q" >/dev/null
+wine_tool check --json </dev/null >win.out 2>&1
+grep -qF "\"proxy\":\"$Q\",\"connection\":{\"from\":\"connection_manager\",\"proxy\":\"$Q\",\"automatic\":false," win.out ||
+  fail "check --json does not name the Connection Manager's proxy: $(head -c 300 win.out)"
+system_proxy "$T"
+wine_tool fetch --row 44 --system-proxy --json </dev/null >win.out 2>&1
+grep -qF "\"connection\":{\"from\":\"system_settings\",\"proxy\":\"$T\"," win.out ||
+  fail "fetch --system-proxy --json does not name the system's proxy: $(head -c 400 win.out)"
+wine_tool check --proxy "$Q" --system-proxy </dev/null >win.out 2>win.err
+[ $? -eq 2 ] && grep -qF "give --proxy HOST:PORT or --system-proxy, not both" win.err ||
+  fail "--proxy with --system-proxy: $(cat win.err)"
+restore
 
 # Files: fetch --save to a name outside ASCII, explain it (and standard input), find's
 # registry file for the row, mend's, and check with it as --overrides.
@@ -132,6 +218,41 @@ wine_tool check --proxy "$Q" --overrides row13.reg >win.out 2>&1
 cmp -s win.out native.out || { fail "check --overrides: the outputs differ"; diff native.out win.out | head -8; }
 grep -q '^row 13 .*(overridden' win.out || fail "check --overrides does not name row 13 overridden: $(cat win.out)"
 
+# find's recipes pasted into Command Prompt: each listed recipe's options, after
+# "tickerlet-recipe.exe mend --row 13" and with "> pasted.reg", read by cmd.exe as a line
+# typed at its prompt, must write the file that the native tool writes from the same
+# recipe as it lists it in a POSIX shell's quotes. The page's anchors hold what either
+# shell takes for itself: quotes (an odd number, an even one), backslashes before them,
+# & | ^ ( ) ! < >, %NAME% of a variable that is set, and spaces. (With cmd /c, Wine's
+# own quoting of its argument would stand between the line and cmd.exe.)
+cat >quoting.html <<'PAGE'
+<html><body><table>
+<tr><td data-k="50% &amp; 3">1.10</td><td data-k="R&D">2.20</td><td>-0.5</td></tr>
+<tr><td data-k="(a|b) ^c!">3.30</td><td data-k="C:\dir\">4.40</td></tr>
+<tr><td title='say "hi" \'>5.50</td><td data-k="%PATH%">6.60</td></tr>
+<tr><td data-k="50% off">7.70</td><td data-k="x\\">8.80</td><td data-c="up 5%">+0.25</td></tr>
+</table></body></html>
+PAGE
+recipe_options() { sed -n 's/^ *[0-9]*\. \(--kind .* --cap [0-9]*\) .*$/\1/p'; }
+windows_tool="Z:${tool//\//\\}"
+pasted=0
+for query in "2.20" "3.30" "4.40" "5.50" "6.60 --change +0.25" "7.70 --change -0.5" "8.80"; do
+  # shellcheck disable=SC2086 # the query holds no spaces of its own
+  wine_tool find --value $query --kind text --limit 4 quoting.html </dev/null | recipe_options >win.lines
+  # shellcheck disable=SC2086
+  "$native" find --value $query --kind text --limit 4 quoting.html | recipe_options >native.lines
+  [ -s win.lines ] && [ "$(wc -l <win.lines)" -eq "$(wc -l <native.lines)" ] ||
+    fail "find --value $query lists $(wc -l <win.lines) recipes on Windows, $(wc -l <native.lines) natively"
+  while IFS= read -r -u 3 typed && IFS= read -r -u 4 shell; do
+    pasted=$((pasted + 1))
+    eval "\"\$native\" mend --row 13 $shell" >reference.reg 2>/dev/null || fail "natively: mend --row 13 $shell"
+    rm -f pasted.reg
+    printf '%s > pasted.reg\r\n' "$windows_tool mend --row 13 $typed" | in_prefix cmd >/dev/null 2>&1
+    cmp -s reference.reg pasted.reg || fail "pasted into Command Prompt, mend --row 13 $typed writes another file than $shell"
+  done 3<win.lines 4<native.lines
+done
+[ $pasted -ge 20 ] || fail "only $pasted recipes pasted"
+
 # The options WinINet cannot honour: refused, with the way to the same end.
 refused=(
   "--connect-to 127.0.0.1:1|the hosts file"
@@ -155,4 +276,5 @@ if [ $failures -ne 0 ]; then
   exit 1
 fi
 rm -rf "$scratch"
-echo "windows_test.sh: passed (${#cases[@]} downloads, ${#messages[@]} messages, ${#files[@]} file commands, ${#refused[@]} refused options)"
+echo "windows_test.sh: passed (${#cases[@]} downloads, ${#messages[@]} messages, ${#connections[@]} connections," \
+  "${#files[@]} file commands, $pasted recipes pasted, ${#refused[@]} refused options)"
