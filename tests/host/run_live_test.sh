@@ -3,7 +3,9 @@
 # afterwards: with --proxy the Connection Manager entries name that proxy, no
 # quote-server is started, and the tap's requests reach the proxy (a quote-server of
 # this test's, standing in for a user's proxy); without --proxy the entries are removed.
-# The second run has no slot to fetch, so that nothing leaves the machine.
+# The second run has no slot to fetch, so that nothing leaves the machine. Then the
+# sample configuration for a settings key that holds no settings (empty, or last quotes
+# alone).
 #
 #   tests/host/run_live_test.sh QUOTE_SERVER
 set -u
@@ -42,6 +44,8 @@ if ! "$source_dir/scripts/run" --live --proxy "127.0.0.1:$proxy_port" >"$scratch
 fi
 grep -q 'live, through the HTTP proxy 127.0.0.1:'"$proxy_port" "$scratch/out1" || fail "run did not say it runs live through the proxy"
 grep -q 'quote-server on' "$scratch/out1" && fail "run started a quote-server in live mode"
+grep -q '^run: no settings in the prefix; wrote the sample configuration' "$scratch/out1" ||
+  fail "run did not say that it wrote the sample into the new prefix"
 [ -s "$scratch/run/today-after.png" ] || fail "no snapshot after the tap"
 wine reg query "$destination" /v Proxy 2>/dev/null | grep -q "127.0.0.1:$proxy_port" ||
   fail "the Connection Manager entry does not name the proxy"
@@ -62,11 +66,36 @@ if ! "$source_dir/scripts/run" --live >"$scratch/out2" 2>&1; then
 fi
 grep -q 'live, connecting directly' "$scratch/out2" || fail "run did not say it connects directly"
 grep -q 'slots renewed' "$scratch/out2" && fail "run counted renewed slots where there are none"
+grep -q 'no settings in the prefix' "$scratch/out2" && fail "run wrote the sample over a key that holds a setting"
 wine reg query "$network" >/dev/null 2>&1 && fail "the current network entry is still there"
 wine reg query "$destination" >/dev/null 2>&1 && fail "the proxy entry is still there"
 [ "$(wc -l <"$scratch/proxy/log")" -eq "$requests" ] || fail "the direct run sent requests to the old proxy"
 
-# 3. Usage errors run nothing.
+# 3. A key that holds no settings gets the sample, and no old quote stays: an empty key
+# (a settings load after an uninstall), and one with last quotes alone (a tap after it).
+# Slot 5 (row 13) keeps its texts at the tap: the proxy cuts its page.
+for kind in empty quotes; do
+  wineserver -w
+  wine reg delete 'HKCU\Software\Morvek\Tickerlet' /f >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Morvek\Tickerlet' /f >/dev/null 2>&1
+  wine reg delete 'HKCU\Software\Morvek\Tickerlet' /ve /f >/dev/null 2>&1  # reg add's empty default value
+  if [ $kind = quotes ]; then
+    wine reg add 'HKCU\Software\Morvek\Tickerlet' /v Value5 /d old /f >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Morvek\Tickerlet' /v Diff5 /d old /f >/dev/null 2>&1
+  fi
+  if ! "$source_dir/scripts/run" --live --proxy "127.0.0.1:$proxy_port" >"$scratch/out-$kind" 2>&1; then
+    fail "scripts/run over a key with $kind failed"
+    cat "$scratch/out-$kind"
+  fi
+  grep -q '^run: no settings in the prefix; wrote the sample configuration' "$scratch/out-$kind" ||
+    fail "run did not write the sample over a key with $kind: $(cat "$scratch/out-$kind")"
+  wine reg query 'HKCU\Software\Morvek\Tickerlet' /v Key10 2>/dev/null | grep -q 'REG_DWORD    0x2c' ||
+    fail "a key with $kind does not hold the sample's tenth slot afterwards"
+  wine reg query 'HKCU\Software\Morvek\Tickerlet' 2>/dev/null | grep -q 'REG_SZ    old' &&
+    fail "an old quote stayed in a key with $kind"
+done
+
+# 4. Usage errors run nothing.
 "$source_dir/scripts/run" --proxy 127.0.0.1:1 >/dev/null 2>&1; [ $? -eq 2 ] || fail "--proxy without --live is not a usage error"
 "$source_dir/scripts/run" --live --proxy nonsense >/dev/null 2>&1; [ $? -eq 2 ] || fail "a bad --proxy is not a usage error"
 
