@@ -5,7 +5,8 @@
 # this test's, standing in for a user's proxy); without --proxy the entries are removed.
 # The second run has no slot to fetch, so that nothing leaves the machine. Then the
 # sample configuration for a settings key that holds no settings (empty, or last quotes
-# alone).
+# alone), and a windowed run under Xvfb: a headless run meanwhile refuses and leaves its
+# screen running, and Ctrl-C stops the windowed run and its screen.
 #
 #   tests/host/run_live_test.sh QUOTE_SERVER
 set -u
@@ -95,7 +96,55 @@ for kind in empty quotes; do
     fail "an old quote stayed in a key with $kind"
 done
 
-# 4. Usage errors run nothing.
+# 4. A windowed run (a display: Xvfb's) keeps its screen until Ctrl-C, which stops both;
+# a headless run meanwhile refuses, exit 1, and stops nothing. With job control the
+# windowed run gets a process group of its own and SIGINT as a terminal sends it.
+wineserver -w
+export RUN_LIVE_SOURCE=$source_dir RUN_LIVE_SCRATCH=$scratch RUN_LIVE_PROXY=127.0.0.1:$proxy_port
+read -r -d '' windowed <<'STEPS'
+set -m
+"$RUN_LIVE_SOURCE/scripts/run" --live --proxy "$RUN_LIVE_PROXY" >"$RUN_LIVE_SCRATCH/out-window" 2>&1 &
+run_pid=$!
+for _ in $(seq 600); do grep -q 'the Today screen is open' "$RUN_LIVE_SCRATCH/out-window" && break; sleep 0.1; done
+# Once the screen holds the prefix, a snapshot run says so (into a file: Wine's background
+# processes hold a pipe open).
+probe() { wine "$RUN_LIVE_SOURCE/build/windows/todayhost.exe" --snapshot 'C:\probe.png' </dev/null >"$1" 2>&1; }
+for _ in $(seq 300); do
+  probe "$RUN_LIVE_SCRATCH/probe-before"
+  grep -q 'runs in this prefix already' "$RUN_LIVE_SCRATCH/probe-before" && break
+  sleep 0.1
+done
+env -u DISPLAY "$RUN_LIVE_SOURCE/scripts/run" --live --proxy "$RUN_LIVE_PROXY" >"$RUN_LIVE_SCRATCH/out-headless" 2>&1
+echo $? >"$RUN_LIVE_SCRATCH/status-headless"
+probe "$RUN_LIVE_SCRATCH/probe-after"
+kill -INT -- -$run_pid
+# A run that Ctrl-C does not end is ended here after a while, so that the test fails
+# instead of hanging.
+for _ in $(seq 600); do kill -0 $run_pid 2>/dev/null || break; sleep 0.1; done
+if kill -0 $run_pid 2>/dev/null; then
+  echo "still running after Ctrl-C" >"$RUN_LIVE_SCRATCH/status-window"
+  kill -TERM $run_pid
+  wineserver -k
+  wait $run_pid
+else
+  wait $run_pid
+  echo $? >"$RUN_LIVE_SCRATCH/status-window"
+fi
+STEPS
+timeout 240 xvfb-run -a -s "-screen 0 1024x768x24" bash -c "$windowed" </dev/null
+[ "$(cat "$scratch/status-headless" 2>/dev/null)" = 1 ] ||
+  fail "a headless run beside a running screen did not exit 1: $(cat "$scratch/out-headless")"
+grep -q "^run: a Today screen already runs in $WINEPREFIX" "$scratch/out-headless" ||
+  fail "a headless run beside a running screen did not say so: $(cat "$scratch/out-headless")"
+grep -q 'runs in this prefix already' "$scratch/probe-after" ||
+  fail "the screen did not run on after the headless run: $(cat "$scratch/probe-after")"
+[ "$(cat "$scratch/status-window" 2>/dev/null)" = 130 ] ||
+  fail "Ctrl-C did not end the windowed run with 130: $(cat "$scratch/out-window")"
+grep -q '^run: stopping the Today screen' "$scratch/out-window" || fail "the windowed run did not say that it stops the screen"
+wine "$source_dir/build/windows/todayhost.exe" --snapshot 'C:\probe.png' </dev/null >"$scratch/probe-stopped" 2>&1
+grep -q 'runs in this prefix already' "$scratch/probe-stopped" && fail "the screen still runs after Ctrl-C"
+
+# 5. Usage errors run nothing.
 "$source_dir/scripts/run" --proxy 127.0.0.1:1 >/dev/null 2>&1; [ $? -eq 2 ] || fail "--proxy without --live is not a usage error"
 "$source_dir/scripts/run" --live --proxy nonsense >/dev/null 2>&1; [ $? -eq 2 ] || fail "a bad --proxy is not a usage error"
 
