@@ -144,7 +144,11 @@ grep -q '^run: stopping the Today screen' "$scratch/out-window" || fail "the win
 wine "$source_dir/build/windows/todayhost.exe" --snapshot 'C:\probe.png' </dev/null >"$scratch/probe-stopped" 2>&1
 grep -q 'runs in this prefix already' "$scratch/probe-stopped" && fail "the screen still runs after Ctrl-C"
 
-# 5. Usage errors run nothing.
+# 5. --help names the environment that places the run's files; usage errors run nothing.
+help=$("$source_dir/scripts/run" --help)
+for word in TICKERLET_PREFIX '~/.local/share/tickerlet/wineprefix' TICKERLET_RUN_DIR build/run today-after.png; do
+  grep -qF -- "$word" <<<"$help" || fail "run --help does not name $word"
+done
 "$source_dir/scripts/run" --proxy 127.0.0.1:1 >/dev/null 2>&1; [ $? -eq 2 ] || fail "--proxy without --live is not a usage error"
 "$source_dir/scripts/run" --live --proxy nonsense >/dev/null 2>&1; [ $? -eq 2 ] || fail "a bad --proxy is not a usage error"
 
