@@ -206,8 +206,8 @@ bool RegisterItemDll(const std::wstring& dllPath, bool allUsers, Registration* r
   return written;
 }
 
-bool UnregisterItem(const std::wstring& name, std::wstring* error) {
-  bool deleted = false;
+bool UnregisterItem(const std::wstring& name, Unregistration* result, std::wstring* error) {
+  Unregistration deleted;
   for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
     if (name.empty() || name.find(L'\\') != std::wstring::npos) break;
     HKEY items = nullptr;
@@ -221,7 +221,7 @@ bool UnregisterItem(const std::wstring& name, std::wstring* error) {
     }
     RegCloseKey(items);
     if (status == ERROR_SUCCESS) {
-      deleted = true;
+      (root == HKEY_CURRENT_USER ? deleted.perUser : deleted.allUsers) = true;
     } else if (status != ERROR_FILE_NOT_FOUND) {
       const bool machine = root == HKEY_LOCAL_MACHINE;
       *error = std::wstring(L"cannot delete the item entry ") +
@@ -231,7 +231,10 @@ bool UnregisterItem(const std::wstring& name, std::wstring* error) {
       return false;
     }
   }
-  if (deleted) return true;
+  if (deleted.perUser || deleted.allUsers) {
+    *result = deleted;
+    return true;
+  }
   *error = L"no item entry named '" + name + L"'";
   return false;
 }

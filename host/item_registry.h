@@ -43,9 +43,16 @@ struct Registration {
 bool RegisterItemDll(const std::wstring& dllPath, bool allUsers, Registration* result,
                      std::wstring* error);
 
+// Which entries an unregistration deleted.
+struct Unregistration {
+  bool perUser = false;   // the current user's, under HKEY_CURRENT_USER
+  bool allUsers = false;  // the machine's, under HKEY_LOCAL_MACHINE
+};
+
 // Deletes the entry of that name wherever it is: the current user's, the machine's, or
-// both; false with the reason when there is none or one cannot be deleted.
-bool UnregisterItem(const std::wstring& name, std::wstring* error);
+// both, and says which in *result; false with the reason when there is none or one
+// cannot be deleted.
+bool UnregisterItem(const std::wstring& name, Unregistration* result, std::wstring* error);
 
 // One line per entry, in Order: NAME, DLL, ENABLED (0 or 1), ORDER, tab-separated.
 std::wstring ListItemEntries(const std::vector<ItemEntry>& entries);

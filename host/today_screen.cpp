@@ -204,15 +204,29 @@ void TodayScreen::Layout() {
   RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
-void TodayScreen::ReloadItems() {
-  for (const auto& item : items_) {
-    if (IsWindow(item->window)) DestroyWindow(item->window);
+void TodayScreen::ReloadItems(const std::vector<ItemEntry>& entries) {
+  for (auto it = items_.begin(); it != items_.end();) {
+    HostedItem& item = **it;
+    if (IsWindow(item.window)) DestroyWindow(item.window);
+    // An item whose entry went (an uninstall deletes it) or is no longer enabled leaves
+    // the screen, and its DLL with it once its window is gone.
+    const bool listed = std::any_of(entries.begin(), entries.end(), [&](const ItemEntry& entry) {
+      WCHAR name[std::size(TODAYLISTITEM{}.szName)];
+      CopyTruncated(name, std::size(name), entry.name);
+      return IsLoadablePlugin(entry) && lstrcmpiW(name, item.record.szName) == 0;
+    });
+    if (!listed) {
+      FreeLibrary(item.module);
+      it = items_.erase(it);
+      continue;
+    }
     auto initialize = reinterpret_cast<InitializeCustomItemProc>(reinterpret_cast<void*>(
-        GetProcAddress(item->module, MAKEINTRESOURCEA(kOrdinalInitializeCustomItem))));
-    item->record.cyp = 0;
-    item->height = 0;
-    item->window = initialize(&item->record, window_);
-    item->record.hwndCustom = item->window;
+        GetProcAddress(item.module, MAKEINTRESOURCEA(kOrdinalInitializeCustomItem))));
+    item.record.cyp = 0;
+    item.height = 0;
+    item.window = initialize(&item.record, window_);
+    item.record.hwndCustom = item.window;
+    ++it;
   }
   Layout();
   Poll();
@@ -247,7 +261,7 @@ bool TodayScreen::RunOptions(const std::wstring& name, std::wstring* error) {
   DialogBoxIndirectParamW(item->module, templ, window_, procedure, 0);
   optionsOpen_ = false;
   KillTimer(window_, kOptionsShownTimerId);
-  ReloadItems();
+  ReloadItems(ReadItemEntries());
   return true;
 }
 

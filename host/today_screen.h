@@ -77,9 +77,9 @@ class TodayScreen {
 
   // Runs the named item's options dialog as the device's Settings, Today, Items,
   // Options does: template 500 of the item's DLL with its ordinal 241 as the dialog
-  // procedure and the screen as the owner; then reloads the items, as the Today screen
-  // does after its settings change. False, with a reason, when the item is not on the
-  // screen or has no options dialog.
+  // procedure and the screen as the owner; then reloads the items from the entries in
+  // the registry, as the Today screen does after its settings change. False, with a
+  // reason, when the item is not on the screen or has no options dialog.
   bool RunOptions(const std::wstring& name, std::wstring* error);
 
   // A later run's request (kScreenRequestMessage): a tap is made at once; the options
@@ -91,8 +91,10 @@ class TodayScreen {
   void SetOnOptionsShown(std::function<void(HWND dialog)> shown) { onOptionsShown_ = std::move(shown); }
 
   // Destroys every item window and creates it anew through ordinal 240 with the same
-  // record, then polls and lays out: each item reports its height again.
-  void ReloadItems();
+  // record, then polls and lays out: each item reports its height again. An item that
+  // entries no longer hold enabled (by name, without case) is not created again: it
+  // leaves the screen and its DLL is freed.
+  void ReloadItems(const std::vector<ItemEntry>& entries);
 
   // Destroys the screen window on close and then ends the message loop.
   void SetQuitOnDestroy(bool quit) { quitOnDestroy_ = quit; }

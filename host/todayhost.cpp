@@ -213,11 +213,17 @@ int RegisterCommand(const HostOptions& options) {
 }
 
 int UnregisterCommand(const HostOptions& options) {
+  Unregistration deleted;
   std::wstring error;
-  if (!UnregisterItem(options.target, &error)) {
+  if (!UnregisterItem(options.target, &deleted, &error)) {
     Report(error);
     return 1;
   }
+  const wchar_t* which = deleted.perUser && deleted.allUsers
+                             ? L"the current user's entry and the one for all users"
+                         : deleted.perUser ? L"the current user's entry"
+                                           : L"the entry for all users";
+  WriteStd(STD_OUTPUT_HANDLE, L"todayhost: unregistered item '" + options.target + L"' (" + which + L")\n");
   return 0;
 }
 

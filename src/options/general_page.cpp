@@ -29,13 +29,19 @@ void FillGeneralPage(HWND page) {
   SelectEntry(page, IDC_GENERAL_FONT_SIZE, g.settings.fontSizeIndex);
 }
 
+// The Today item entry: the device's under HKEY_LOCAL_MACHINE, and the one a desktop host
+// registers for its user under HKEY_CURRENT_USER.
+constexpr wchar_t kTodayItemKeyPath[] = L"Software\\Microsoft\\Today\\Items\\Tickerlet";
+
 // Whatever the answer, the dialog ends without committing or saving, so the deleted
-// key is not written again by it.
+// key is not written again by it. With both item entries gone the host does not load
+// the item again when the dialog ends, so no settings load creates the key anew.
 void OnUninstall(HWND page) {
   if (ShowMessageBox(page, L"Do you want to delete Tickerlet information?", L"Uninstall",
                      MB_OKCANCEL | MB_ICONERROR) == IDOK) {
     RegDeleteKeyW(HKEY_CURRENT_USER, kSettingsKeyPath);
-    RegDeleteKeyW(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Today\\Items\\Tickerlet");
+    RegDeleteKeyW(HKEY_CURRENT_USER, kTodayItemKeyPath);
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, kTodayItemKeyPath);
     ShowMessageBox(page,
                    L"Information was deleted. Please do Settings-System-Remove Programs-Remove "
                    L"Morvek Tickerlet.",

@@ -154,12 +154,19 @@ expect "the machine's entry" 0 "Selectability    REG_DWORD    0x0" \
 wine_run reg add 'HKLM\Software\Microsoft\Today\Items\host_test_plain' /v Enabled /t REG_DWORD /d 0 /f >/dev/null 2>&1
 expect_list "list: the user's entry where both have the name"
 
-expect "unregister" 0 "" host --unregister host_test_plain
+expect_streams "unregister both entries" 0 "todayhost: unregistered item 'host_test_plain' (the current user's entry and the one for all users)" "" \
+  host --unregister host_test_plain
 expect "unregister: the user's entry gone" 1 "Unable to find" \
   wine_run reg query 'HKCU\Software\Microsoft\Today\Items\host_test_plain'
 expect "unregister: the machine's entry gone" 1 "Unable to find" \
   wine_run reg query 'HKLM\Software\Microsoft\Today\Items\host_test_plain'
 expect "unregister again" 1 "no item entry named 'host_test_plain'" host --unregister host_test_plain
+# One entry at a time: the line names the one that went.
+for registered in "--all-users:the entry for all users" ":the current user's entry"; do
+  host --register "$plain" ${registered%%:*} >/dev/null 2>&1
+  expect_streams "unregister ${registered#*:}" 0 "todayhost: unregistered item 'host_test_plain' (${registered#*:})" "" \
+    host --unregister host_test_plain
+done
 expect "list after unregister" 0 "Host Test Item" host --list
 
 # The Connection Manager's proxy entries that the plug-in reads: written, then removed

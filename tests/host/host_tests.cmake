@@ -88,6 +88,11 @@ add_test(NAME modern_mend
   COMMAND bash ${PROJECT_SOURCE_DIR}/tests/host/modern_mend_test.sh ${CMAKE_BINARY_DIR} ${TICKERLET_NATIVE_BUILD})
 set_tests_properties(modern_mend PROPERTIES TIMEOUT 900 FIXTURES_REQUIRED native)
 
+# A person at the options dialog of another process: presses Uninstall, answers OK.
+add_executable(press_uninstall tests/host/press_uninstall.cpp)
+target_link_options(press_uninstall PRIVATE -municode)
+target_compile_options(press_uninstall PRIVATE ${TICKERLET_WARNINGS})
+
 # The release zip end to end: scripts/package from this tree, then the zip's own programs
 # and sample configuration in a fresh prefix that the test removes, a tap under Xvfb
 # against quote-server as the proxy.

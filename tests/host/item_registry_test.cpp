@@ -180,11 +180,12 @@ TEST_F(ItemRegistryTest, UnregisterDeletesOnlyThatEntry) {
   MustRegister(PlainItemDll());
   WriteDword(HKEY_CURRENT_USER, (EntryPath(kTestItemName) + L"\\Sub").c_str(), L"x", 1);
   std::wstring error;
-  EXPECT_TRUE(UnregisterItem(kTestItemName, &error)) << testing::PrintToString(error);
+  Unregistration deleted;
+  EXPECT_TRUE(UnregisterItem(kTestItemName, &deleted, &error)) << testing::PrintToString(error);
   EXPECT_EQ(KeyTree(HKEY_CURRENT_USER, kItemsKeyPath), std::wstring(kPlainItemName) + L"\n");
 
   for (const wchar_t* name : {kTestItemName, L"Nobody", L"", L"host_test_plain\\..\\x"}) {
-    EXPECT_FALSE(UnregisterItem(name, &error)) << testing::PrintToString(std::wstring(name));
+    EXPECT_FALSE(UnregisterItem(name, &deleted, &error)) << testing::PrintToString(std::wstring(name));
     EXPECT_NE(error.find(L"no item entry"), std::wstring::npos) << testing::PrintToString(error);
   }
   EXPECT_EQ(KeyTree(HKEY_CURRENT_USER, kItemsKeyPath), std::wstring(kPlainItemName) + L"\n");
@@ -201,10 +202,13 @@ TEST_F(ItemRegistryTest, UnregisterDeletesTheEntryWhereverItIs) {
       if (root == HKEY_CURRENT_USER ? c.user : c.machine) WriteEntry(L"Gone", L"G.dll", 4, 1, 1, root);
     }
     std::wstring error;
-    EXPECT_TRUE(UnregisterItem(L"gone", &error)) << testing::PrintToString(error);
+    Unregistration deleted;
+    EXPECT_TRUE(UnregisterItem(L"gone", &deleted, &error)) << testing::PrintToString(error);
+    EXPECT_EQ(deleted.perUser, c.user);
+    EXPECT_EQ(deleted.allUsers, c.machine);
     EXPECT_EQ(KeyTree(HKEY_CURRENT_USER, kItemsKeyPath), L"Kept\n");
     EXPECT_EQ(KeyTree(HKEY_LOCAL_MACHINE, kItemsKeyPath), L"Kept\n");
-    EXPECT_FALSE(UnregisterItem(L"Gone", &error)) << "gone from both";
+    EXPECT_FALSE(UnregisterItem(L"Gone", &deleted, &error)) << "gone from both";
   }
 }
 

@@ -15,6 +15,9 @@
 # writes, while the system's Internet settings name the first server (--system-proxy);
 # README.txt's example of a recipe in Command Prompt's quotes, typed at cmd.exe's prompt,
 # writes its anchor; todayhost.exe --no-proxy leaves no Connection Manager key behind.
+# Last, README.txt's removal steps from a folder C:\Tickerlet: the About page's Uninstall
+# button, pressed as a person would, takes the grid off the running screen, and after the
+# steps no key, entry or file of Tickerlet's stays.
 #
 #   tests/host/release_test.sh BUILD_DIR QUOTE_SERVER
 set -u
@@ -82,7 +85,8 @@ for command in 'todayhost.exe --register C:\Tickerlet\tickerlet.dll' 'reg import
   'todayhost.exe --options Tickerlet' 'todayhost.exe --unregister Tickerlet' '--all-users' \
   'tickerlet-recipe.exe check' 'tickerlet-recipe.exe fetch --row 13 --save page.html' '--mend 13 page.html > mend.reg' \
   'tickerlet-recipe.exe check --overrides mend.reg' 'reg import mend.reg' 'todayhost.exe --proxy proxy.example.com:8080' \
-  'todayhost.exe --no-proxy' '--system-proxy' 'mend --row 13 --kind text --anchor "id=\"last\">" --ordinals 1 --cap 8 > mend.reg'; do
+  'todayhost.exe --no-proxy' '--system-proxy' 'mend --row 13 --kind text --anchor "id=\"last\">" --ordinals 1 --cap 8 > mend.reg' \
+  'todayhost.exe --list' 'reg delete HKCU\Software\Morvek\Tickerlet /f'; do
   grep -qF -- "$command" "$files/README.txt" || fail "README.txt does not say \"$command\""
 done
 grep -qi 'Command Prompt as administrator' "$files/README.txt" &&
@@ -235,6 +239,63 @@ else
   [ "$((16#${header:32:8}))x$((16#${header:40:8}))" = 240x320 ] ||
     fail "the snapshot is $((16#${header:32:8}))x$((16#${header:40:8})), not 240x320"
 fi
+
+# 8. Removal as README.txt gives it. The zip's files in a folder C:\Tickerlet of the
+# prefix, registered there for the user and for all users, the screen running; Wine's
+# null display driver now, so that press_uninstall (a person at the options dialog, in a
+# process of its own) shares the screen's desktop. The options open, Uninstall, OK twice:
+# the grid has left the screen (a later tap is refused), and neither the settings key
+# nor an item entry is there or comes back. Then README.txt's remaining steps (the list
+# names no Tickerlet, the screen closed, the folder deleted): no file that the steps
+# wrote stays in the prefix's drive C:, and nothing in its registry names Tickerlet.
+"$source_dir/scripts/prepare-prefix" --null-driver "$WINEPREFIX" >"$scratch/step.log" 2>&1 ||
+  { cat "$scratch/step.log"; fail "the prefix did not take the null display driver"; }
+removal=$scratch/removal
+mkdir -p "$removal"
+touch "$removal/marker"
+folder=$WINEPREFIX/drive_c/Tickerlet
+mkdir -p "$folder" && cp "$files"/* "$folder"/
+here() { (cd "$folder" && wine "$@" </dev/null >"$removal/$1.out" 2>&1); }
+here todayhost.exe --register 'C:\Tickerlet\tickerlet.dll' &&
+  here todayhost.exe --register 'C:\Tickerlet\tickerlet.dll' --all-users &&
+  here reg import sample-settings.reg || fail "installing into C:\Tickerlet failed: $(cat "$removal"/*.out)"
+(cd "$folder" && exec wine todayhost.exe </dev/null >"$removal/screen.log" 2>&1) &
+screen_pid=$!
+for _ in $(seq 300); do
+  (cd "$folder" && wine todayhost.exe --snapshot 'C:\probe.png' </dev/null >"$removal/probe.log" 2>&1)
+  grep -q 'runs in this prefix already' "$removal/probe.log" && break
+  sleep 0.1
+done
+rm -f "$WINEPREFIX/drive_c/probe.png"
+(cd "$folder" && wine todayhost.exe --options Tickerlet </dev/null >"$removal/options.log" 2>&1) ||
+  fail "the running screen did not open the options: $(cat "$removal/options.log")"
+wine "$build/press_uninstall.exe" </dev/null >"$removal/pressed.txt" 2>&1 ||
+  fail "the Uninstall button was not pressed through: $(cat "$removal/pressed.txt")"
+grep -qx 'Uninstall: Do you want to delete Tickerlet information?' <(tr -d '\r' <"$removal/pressed.txt") &&
+  grep -qx 'Info: Information was deleted. Please do Settings-System-Remove Programs-Remove Morvek Tickerlet.' \
+    <(tr -d '\r' <"$removal/pressed.txt") || fail "the uninstall's messages: $(cat "$removal/pressed.txt")"
+(cd "$folder" && wine todayhost.exe --tap Tickerlet </dev/null >"$removal/tap.log" 2>&1) &&
+  fail "a tap after the uninstall reached the item"
+grep -qF "no item named 'Tickerlet' is on the screen" "$removal/tap.log" ||
+  fail "the grid did not leave the screen: $(cat "$removal/tap.log")"
+# What a key holds: nothing when it is gone.
+key() { wine reg query "$1" </dev/null >"$removal/key.txt" 2>/dev/null && echo "is there" || echo "is gone"; }
+for gone in 'HKCU\Software\Morvek\Tickerlet' 'HKCU\Software\Microsoft\Today\Items\Tickerlet' \
+  'HKLM\Software\Microsoft\Today\Items\Tickerlet'; do
+  [ "$(key "$gone")" = "is gone" ] || fail "after the uninstall $gone is there: $(cat "$removal/key.txt")"
+done
+wine "$folder/todayhost.exe" --list </dev/null >"$removal/list.txt" 2>&1
+grep -q Tickerlet "$removal/list.txt" && fail "todayhost --list names Tickerlet after the uninstall: $(cat "$removal/list.txt")"
+# Closing the screen ends the prefix's programs; the registry then reaches its files.
+kill "$screen_pid" 2>/dev/null
+wineserver -k
+wait "$screen_pid" 2>/dev/null
+wineserver -w
+rm -r "$folder"
+left=$(find "$WINEPREFIX/drive_c" -newer "$removal/marker" -type f)
+[ -z "$left" ] || fail "files stay after the removal: $left"
+named=$(grep -il tickerlet "$WINEPREFIX"/*.reg)
+[ -z "$named" ] || fail "the registry still names Tickerlet: $(grep -ih tickerlet "$WINEPREFIX"/*.reg | head -20)"
 
 if [ $failures -ne 0 ]; then
   echo "release_test.sh: $failures failed (files in $scratch)"

@@ -16,6 +16,7 @@
 namespace {
 
 const wchar_t kTodayItemKey[] = L"Software\\Microsoft\\Today\\Items\\Tickerlet";
+const wchar_t kOtherItemKey[] = L"Software\\Microsoft\\Today\\Items\\Tickerlet Clock";
 
 // n letters a, b, c, ..., so that a cut shows where it fell.
 std::wstring Letters(size_t n) {
@@ -182,7 +183,8 @@ TEST_F(GeneralPageTest, CommitsTheChosenFontSizeWhenItsTabIsLeft) {
 struct UninstallCase {
   const char* name;
   int answer;
-  bool todayEntry;  // the Today item entry exists beforehand
+  bool machineEntry;  // the Today item entry under HKEY_LOCAL_MACHINE exists beforehand
+  bool userEntry;     // and the one under HKEY_CURRENT_USER
 };
 
 void PrintTo(const UninstallCase& c, std::ostream* out) { *out << c.name; }
@@ -193,8 +195,15 @@ class UninstallTest : public OptionsDialogTest,
 TEST_P(UninstallTest, AsksThenDeletesOnOkAndClosesWithoutSaving) {
   const UninstallCase& c = GetParam();
   WriteDword(HKEY_CURRENT_USER, kSettingsKey, L"Size", 2);
-  if (c.todayEntry)
+  if (c.machineEntry)
     WriteString(HKEY_LOCAL_MACHINE, kTodayItemKey, L"DLL", L"\\Windows\\tickerlet.dll");
+  if (c.userEntry) {
+    WriteString(HKEY_CURRENT_USER, kTodayItemKey, L"DLL", L"C:\\Tickerlet\\tickerlet.dll");
+    WriteDword(HKEY_CURRENT_USER, kTodayItemKey, L"Type", 4);
+  }
+  // Another item's entries stay.
+  WriteString(HKEY_CURRENT_USER, kOtherItemKey, L"DLL", L"other.dll");
+  WriteString(HKEY_LOCAL_MACHINE, kOtherItemKey, L"DLL", L"other.dll");
   MessageBoxAnswers answers({c.answer, IDOK});
   HWND page = nullptr;
   const INT_PTR result = Run([&](HWND dialog) {
@@ -220,17 +229,23 @@ TEST_P(UninstallTest, AsksThenDeletesOnOkAndClosesWithoutSaving) {
     EXPECT_EQ(calls[1].type, 0x40u) << "OK, information icon";
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kSettingsKey)) << "and not written again";
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kTodayItemKey));
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kTodayItemKey));
   } else {
     EXPECT_EQ(ValueNames(HKEY_CURRENT_USER, kSettingsKey), L"Size") << "nothing saved";
     EXPECT_EQ(StoredNumber(L"Size"), 2);
-    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kTodayItemKey));
+    EXPECT_EQ(KeyExists(HKEY_LOCAL_MACHINE, kTodayItemKey), c.machineEntry);
+    EXPECT_EQ(KeyExists(HKEY_CURRENT_USER, kTodayItemKey), c.userEntry);
   }
+  EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, kOtherItemKey));
+  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kOtherItemKey));
 }
 
 const UninstallCase kUninstallCases[] = {
-    {"answered OK", IDOK, true},
-    {"answered OK with no Today item entry", IDOK, false},
-    {"answered Cancel", IDCANCEL, true},
+    {"answered OK", IDOK, true, false},
+    {"answered OK with the user's entry alone", IDOK, false, true},
+    {"answered OK with both entries", IDOK, true, true},
+    {"answered OK with no Today item entry", IDOK, false, false},
+    {"answered Cancel", IDCANCEL, true, true},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, UninstallTest, ::testing::ValuesIn(kUninstallCases),
                          NamedCase());
