@@ -60,7 +60,16 @@ const TextCase kCases[] = {
     {"longer than the cap", kRateRow, 9, "= ", 1, "", 0, "1 USD = 23.1021173 Mexican pesos", u"23.102117", u"old"},
     {"the row's cap", kRateRow, 6, "v=", 1, "", 0, "v=12,345.67;", u"12,345", u"old"},
     {"a cap that ends on a separator cuts no number", kRateRow, 3, "v=", 1, "", 0, "v=12,345;", u"old", u"old"},
+    {"a cap that ends on a grouping space cuts no number", kRateRow, 3, "v=", 1, "", 0, "v=12 345;", u"old", u"old"},
+    {"a cap that ends on a UTF-8 grouping space cuts no number", kIndexRow, 3, "v=", 1, "c=", 1,
+     "v=12\xC2\xA0" "345 c=12\xE2\x80\xAF" "345", u"old", u"old"},
     {"a cap that keeps only the sign cuts no number", kIndexRow, 1, "v=", 1, "c=", 1, "v=7 c=-5", u"7", u"old"},
+    {"a cap that keeps only the sign and the point cuts no number", kIndexRow, 2, "v=", 1, "c=", 1, "v=.7 c=-.5",
+     u".7", u"old"},
+    {"a cap that keeps only the point cuts no number", kRateRow, 1, "v=", 1, "", 0, "v=.7", u"old", u"old"},
+    {"a cap that keeps the sign, the point and a digit", kIndexRow, 3, "v=", 1, "c=", 1, "v=.75 c=\xE2\x88\x92.5", u".75",
+     u"-.5"},
+    {"a cap just past a separator keeps its digit", kRateRow, 4, "v=", 1, "", 0, "v=12 345;", u"12\u00A03", u"old"},
     {"UTF-8 no-break space as thousands separator", kRateRow, 9, "v=", 1, "", 0, "v=3\xC2\xA0" "424.88889<", u"3\u00A0424.888",
      u"old"},
     {"U+2212 minus and a percent sign in the change", kIndexRow, 9, "at ", 1, "decreased by ", 1,
@@ -78,6 +87,10 @@ const TextCase kCases[] = {
     {"64 bytes before the number", kRateRow, 9, "A", 1, "", 0, "A" + kLead64 + "42", u"42", u"old"},
     {"65 bytes before the number", kRateRow, 9, "A", 1, "", 0, "A" + kLead64 + "x42", u"old", u"old"},
     {"a sign at the 64th byte", kRateRow, 9, "A", 1, "", 0, "A" + kLead64 + "-42", u"-42", u"old"},
+    {"a point at the 64th byte", kRateRow, 9, "A", 1, "", 0, "A" + kLead64 + ".42", u".42", u"old"},
+    {"a sign and a point 64 bytes on", kRateRow, 9, "A", 1, "", 0, "A" + kLead64 + "-.42", u"-.42", u"old"},
+    {"a U+2212 sign and a point 64 bytes on", kRateRow, 9, "A", 1, "", 0, "A" + kLead64 + "\xE2\x88\x92,5", u"-,5", u"old"},
+    {"a point 65 bytes on", kRateRow, 9, "A", 1, "", 0, "A" + kLead64 + "x.42", u"old", u"old"},
     {"a U+2212 sign 64 bytes on", kRateRow, 9, "A", 1, "", 0, "A" + kLead64 + "\xE2\x88\x92" "42", u"-42", u"old"},
     {"a digit in the lead decides, even when far", kRateRow, 9, "A", 1, "", 0, "A" + kLead64 + "xx 9 and 1", u"old", u"old"},
     {"whitespace in the lead does not count", kRateRow, 9, "<b>", 1, "", 0,
@@ -86,7 +99,14 @@ const TextCase kCases[] = {
     {"plus sign", kIndexRow, 9, "v:", 1, "c:", 1, "v:5 c:+1.5", u"5", u"+1.5"},
     {"a sign apart from the digit is not the number's", kIndexRow, 9, "v:", 1, "c:", 1, "v:5 c:- 1.5", u"5", u"1.5"},
     {"a sign inside the anchor is not the number's", kRateRow, 9, "v:-", 1, "", 0, "v:-3", u"3", u"old"},
-    {"a leading point is passed over", kRateRow, 9, "v:", 1, "", 0, "v:.5", u"5", u"old"},
+    {"a leading point belongs to the number", kRateRow, 9, "v:", 1, "", 0, "v:.75", u".75", u"old"},
+    {"a sign before a leading point", kIndexRow, 9, "v:", 1, "c:", 1, "v:1 c:-.5", u"1", u"-.5"},
+    {"a U+2212 sign before a leading point", kIndexRow, 9, "v:", 1, "c:", 1, "v:1 c:\xE2\x88\x92.5%", u"1", u"-.5%"},
+    {"a leading comma", kIndexRow, 9, "v:", 1, "c:", 1, "v:,5 c:+,25", u",5", u"+,25"},
+    {"a point apart from the digit is not the number's", kRateRow, 9, "v:", 1, "", 0, "v:. 5", u"5", u"old"},
+    {"a sign apart from the point is not the number's", kRateRow, 9, "v:", 1, "", 0, "v:- .5", u".5", u"old"},
+    {"one separator at most leads", kRateRow, 9, "v:", 1, "", 0, "v:-..5 '5", u".5", u"old"},
+    {"an apostrophe does not lead", kRateRow, 9, "v:", 1, "", 0, "v:'5", u"5", u"old"},
     {"no digit after the anchor", kRateRow, 9, "v:", 1, "", 0, "v:n/a</td>", u"old", u"old"},
     // Where the number ends.
     {"a separator that no digit follows", kRateRow, 9, "v:", 1, "", 0, "v:1,234.5, next", u"1,234.5", u"old"},
@@ -157,6 +177,7 @@ void SetUpRow(const TextCase& c) {
 struct Outcome {
   std::u16string value, change;
   size_t chunksRead;  // before a scan said to stop, or all of them
+  uint8_t unrenewed;  // the numbers sought and not renewed: 1 the value, 2 the change
   bool operator==(const Outcome&) const = default;
 };
 
@@ -176,7 +197,7 @@ Outcome Read(const std::string& page, const std::vector<size_t>& lengths) {
     }
   }
   if (!stopped) EndPage(0);
-  return {FieldText(g.slots[0].value), FieldText(g.slots[0].change), stopped ? read : lengths.size() + 1};
+  return {FieldText(g.slots[0].value), FieldText(g.slots[0].change), stopped ? read : lengths.size() + 1, g.unrenewed};
 }
 
 class TextScanTest : public PluginStateTest, public ::testing::WithParamInterface<TextCase> {};
@@ -187,6 +208,9 @@ TEST_P(TextScanTest, CutsTheNumberAfterTheAnchorWhateverTheChunks) {
   const Outcome whole = Read(c.page, {c.page.size()});
   EXPECT_EQ(Utf8(whole.value), Utf8(c.value));
   EXPECT_EQ(Utf8(whole.change), Utf8(c.change));
+  // A number sought and not cut leaves the slot stale, as a recipe that does not complete.
+  const bool seeksChange = RowSeeksChange(c.row) && !c.changeAnchor.empty();
+  EXPECT_EQ(whole.unrenewed, (c.value == u"old" ? 1 : 0) | (seeksChange && c.change == u"old" ? 2 : 0));
   // Every cut into two chunks, and one byte a chunk: the same texts.
   for (size_t cut = 1; cut < c.page.size(); ++cut) {
     SetUpRow(c);
