@@ -583,7 +583,9 @@ void RefreshText(const TextInput& in, const uint8_t* page, size_t size) {
   const std::u16string valueNumber = OverrideNumber(value.cut, false);
   const std::u16string changeNumber = OverrideNumber(change.cut, true);
   Check(whole.value == (valueNumber.empty() ? u"old" : valueNumber));
-  Check(whole.change == (changeNumber.empty() ? u"old" : changeNumber));
+  // A row of 1-17 with no change anchor seeks no change: a renewed value empties it.
+  const bool emptiesChange = !seeksChange && RowSeeksChange(in.row) && !valueNumber.empty();
+  Check(whole.change == (emptiesChange ? u"" : changeNumber.empty() ? u"old" : changeNumber));
   Check(whole.unrenewed == ((valueNumber.empty() ? 1 : 0) | (seeksChange && changeNumber.empty() ? 2 : 0)));
   Check(whole.stopped == (value.known && change.known));
   Check(valueNumber.empty() || FollowsTheRules(whole.value, false));

@@ -1,6 +1,7 @@
 // The text kind of the page scanner: anchors matched byte for byte, the number's start,
-// end, sign, separators and cap, and the body read as one stream, so that every case
-// gives the same texts however the body is cut into chunks.
+// end, sign, separators and cap, the change that a renewed value empties where no change
+// is sought, and the body read as one stream, so that every case gives the same texts
+// however the body is cut into chunks.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -25,8 +26,8 @@ struct TextCase {
   std::string changeAnchor;  // "" when no change is sought
   int32_t changeOccurrence;
   std::string page;
-  std::u16string value;  // expected; the slot starts with "old" in both
-  std::u16string change;
+  std::u16string value;  // expected; the slot starts with "old" in both, and keeps it where
+  std::u16string change; // nothing is renewed ("" where a renewed value empties the change)
 };
 
 void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
@@ -40,23 +41,23 @@ std::string Gap(size_t n) { return std::string(n, '~'); }
 const TextCase kCases[] = {
     // Shapes of today's pages.
     {"span with a class", kIndexRow, 9, "price-section__current-value\">", 1, "", 0,
-     "<div><span class=\"price-section__current-value\">638.07</span></div>", u"638.07", u"old"},
+     "<div><span class=\"price-section__current-value\">638.07</span></div>", u"638.07", u""},
     {"data attribute", kIndexRow, 9, "data-field=\"regularMarketPrice\" data-value=\"", 1, "", 0,
      "<fin-streamer data-symbol=\"X\" data-field=\"regularMarketPrice\" data-value=\"202.38\" active>202.38</fin-streamer>",
-     u"202.38", u"old"},
+     u"202.38", u""},
     {"escaped JSON", kIndexRow, 9, "\\\"regularMarketPrice\\\":{\\\"raw\\\":", 1, "", 0,
      "<script>root.App=\"{\\\"regularMarketPrice\\\":{\\\"raw\\\":202.38,\\\"fmt\\\":\\\"202.38\\\"}}\"</script>",
-     u"202.38", u"old"},
+     u"202.38", u""},
     {"value and change by test ids", kIndexRow, 9, "data-testid=\"qsp-price\">", 1, "data-testid=\"qsp-price-change\">", 1,
      "<span data-testid=\"qsp-price\">240.36 </span><i>x</i><span data-testid=\"qsp-price-change\">-6.68 </span>",
      u"240.36", u"-6.68"},
     {"the change before the value", kIndexRow, 9, "\"price\":", 1, "\"change\":", 1,
      "{\"change\":-1.25,\"price\":88.5}", u"88.5", u"-1.25"},
     {"currency sign before the number", kIndexRow, 9, "YMlKec fxKbKc\">", 1, "", 0,
-     "<div class=\"YMlKec fxKbKc\">$96.10</div>", u"96.10", u"old"},
+     "<div class=\"YMlKec fxKbKc\">$96.10</div>", u"96.10", u""},
     {"JSON key", kRateRow, 9, "\"trade\":{\"price\":", 1, "", 0, "{\"trade\":{\"price\":191.5},\"x\":2}", u"191.5", u"old"},
-    {"unquoted id", kIndexRow, 9, "id=aq_wig20_c2>", 1, "", 0, "<td id=aq_wig20_c2>2072.74</td>", u"2072.74", u"old"},
-    {"a unit right after the number", kIndexRow, 9, "<span>", 1, "", 0, "<span>130.31p</span>", u"130.31", u"old"},
+    {"unquoted id", kIndexRow, 9, "id=aq_wig20_c2>", 1, "", 0, "<td id=aq_wig20_c2>2072.74</td>", u"2072.74", u""},
+    {"a unit right after the number", kIndexRow, 9, "<span>", 1, "", 0, "<span>130.31p</span>", u"130.31", u""},
     {"longer than the cap", kRateRow, 9, "= ", 1, "", 0, "1 USD = 23.1021173 Mexican pesos", u"23.102117", u"old"},
     {"the row's cap", kRateRow, 6, "v=", 1, "", 0, "v=12,345.67;", u"12,345", u"old"},
     {"a cap that ends on a separator cuts no number", kRateRow, 3, "v=", 1, "", 0, "v=12,345;", u"old", u"old"},
@@ -108,6 +109,8 @@ const TextCase kCases[] = {
     {"one separator at most leads", kRateRow, 9, "v:", 1, "", 0, "v:-..5 '5", u".5", u"old"},
     {"an apostrophe does not lead", kRateRow, 9, "v:", 1, "", 0, "v:'5", u"5", u"old"},
     {"no digit after the anchor", kRateRow, 9, "v:", 1, "", 0, "v:n/a</td>", u"old", u"old"},
+    {"no change anchor and no value: the change stays", kIndexRow, 9, "v:", 1, "", 0, "v:n/a</td>", u"old", u"old"},
+    {"no change anchor and a value cut: the change is emptied", kIndexRow, 9, "v:", 1, "", 0, "v:5 c:7", u"5", u""},
     // Where the number ends.
     {"a separator that no digit follows", kRateRow, 9, "v:", 1, "", 0, "v:1,234.5, next", u"1,234.5", u"old"},
     {"a separator and a space", kRateRow, 9, "v:", 1, "", 0, "v:1, 2", u"1", u"old"},

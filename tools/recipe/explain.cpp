@@ -282,6 +282,8 @@ Explanation ExplainText(const PageText& page, const Recipe& recipe) {
   };
   take(e.textValue, value, false, e.value, e.valueRefused, e.valueRenewed);
   take(e.textChange, change, true, e.change, e.changeRefused, e.changeRenewed);
+  // A row of 1-17 with no change anchor seeks no change: the renewed value empties it.
+  if (recipe.seeksChange && !e.textChange.sought && e.valueRenewed) e.change = "";
   e.complete = e.textValue.Cut() && (!e.textChange.sought || e.textChange.Cut());
   return e;
 }
@@ -521,6 +523,8 @@ std::string TextExplanationText(const PageText& page, const Explanation& e) {
   out += "result: value " + (e.value ? Quoted(*e.value) : e.valueRefused ? std::string("not a number") : std::string("not cut"));
   if (e.textChange.sought)
     out += ", change " + (e.change ? Quoted(*e.change) : e.changeRefused ? std::string("not a number") : std::string("not cut"));
+  else if (e.change)
+    out += ", change emptied (no change anchor)";
   out += ResultText(e, "; the recipe completes nowhere: the slot keeps its old texts\n");
   return out;
 }

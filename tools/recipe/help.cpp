@@ -98,7 +98,8 @@ A row with an override (and a recipe given as options) takes only numbers: a cut
 no number (an optional sign, digits with . , ' or space between them, a % on a change;
 whitespace around it is dropped) is shown as refused, and the slot keeps its text. The
 result says what the refresh makes of the slot: both numbers renewed, one of them (the
-slot is drawn gray as stale), or neither. A built-in row takes any cut, but one with no
+slot is drawn gray as stale), or neither. A text recipe of rows 1-17 without a change
+anchor seeks no change: the renewed value empties the slot's change. A built-in row takes any cut, but one with no
 number's shape (digits, the separators . , ' and spaces, a sign in front, a % behind) is
 a recipe that no longer fits its page: the result says so, and the row is not whole.
 

@@ -452,6 +452,28 @@ TEST(ExplainTextTest, TellsWhereACapCutsNothing) {
   }
 }
 
+// An index row's text override without a change anchor seeks no change: the renewed
+// value empties the slot's change; a value not cut leaves it.
+TEST(ExplainTextTest, ARowWithoutAChangeAnchorEmptiesTheChangeWithItsValue) {
+  const std::string reg = TempFile("no-change-anchor.reg", Tool({"mend", "--row", "4", "--kind", "text", "--anchor", "<b>",
+                                                                 "--ordinals", "1"}).out);
+  const std::string cut = TempFile("no-change-anchor.html", "<b>12.5</b><i>+0.5</i>");
+  const Outcome text = Tool({"explain", "--row", "4", "--overrides", reg, cut});
+  EXPECT_EQ(text.status, kExitDone) << text.err;
+  EXPECT_NE(text.out.find("result: value \"12.5\", change emptied (no change anchor); the recipe completes"),
+            std::string::npos) << text.out;
+  const Json doc = Json::Parse(Tool({"explain", "--json", "--row", "4", "--overrides", reg, cut}).out);
+  EXPECT_EQ(doc["value"].str(), "12.5");
+  EXPECT_EQ(doc["change"].type(), Json::Type::String) << "the slot's change is emptied";
+  EXPECT_EQ(doc["change"].str(), "");
+  EXPECT_TRUE(doc["change_renewed"].isNull()) << "no change is sought";
+
+  const std::string none = TempFile("no-change-anchor-none.html", "<b>n/a</b>");
+  const Json kept = Json::Parse(Tool({"explain", "--json", "--row", "4", "--overrides", reg, none}).out);
+  EXPECT_TRUE(kept["value"].isNull());
+  EXPECT_TRUE(kept["change"].isNull()) << "the slot keeps its change";
+}
+
 TEST(ExplainTextTest, ShowsEachPartOfAnAnchorAndWhereALaterPartWasMissed) {
   const std::string list = "<R id=\"USD\"><Value>1.5</Value></R><R id=\"EUR\"><Name>Euro</Name><Value>7.4</Value></R>";
   const std::string path = TempFile("parts.html", list + "<R id=\"GBP\">" + std::string(600, '~') + "<Value>8.6</Value></R>");
