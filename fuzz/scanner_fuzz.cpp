@@ -74,7 +74,8 @@ void PrintStates() {
 // The text kind's events, over the whole run; the last three as the plain reading finds
 // them, the number rule's over both override kinds.
 enum TextEvent { AnchorCounted, AnchorAcrossChunks, PartFound, PartAcrossChunks, PartMissed, NumberStarted,
-                 NumberAcrossChunks, NumberCut, NumberMissed, SpacedLead, CutTaken, CutRefused, TextEvents };
+                 NumberAcrossChunks, NumberCut, NumberMissed, CapRefused, LeadingSeparator, SpacedLead, CutTaken,
+                 CutRefused, TextEvents };
 bool textReached[TextEvents];
 
 struct TextObserver : NullScanObserver {
@@ -99,11 +100,13 @@ struct TextObserver : NullScanObserver {
     if (numberStart[isChange] < chunkStart && end > chunkStart) textReached[NumberAcrossChunks] = true;
   }
   void TextMissedNumber(bool, uint32_t) { textReached[NumberMissed] = true; }
+  void TextCapRefused(bool, uint32_t, const char16_t*, uint32_t) { textReached[CapRefused] = true; }
 };
 
 void PrintTextEvents() {
   static const char* const kNames[TextEvents] = {"anchor", "anchor across chunks", "part", "part across chunks",
                                                  "part missed", "number", "number across chunks", "cut", "missed",
+                                                 "cap cut nothing", "separator before the first digit",
                                                  "number past 64 bytes of whitespace", "override cut taken",
                                                  "override cut refused"};
   std::printf("text anchor:");
@@ -354,6 +357,7 @@ struct RuleText {
   std::u16string cut;  // the number as the walk cuts it, at most cap characters; empty: none
   bool known;          // the body shows it: no bytes after it could change the outcome
   bool spacedLead;     // the number begins more than 64 bytes after the anchor
+  bool leadingSeparator;  // a '.' or ',' right before the first digit belongs to the number
 };
 
 bool ByteDigit(const uint8_t* p, size_t size, size_t i) { return i < size && p[i] >= '0' && p[i] <= '9'; }
@@ -361,13 +365,14 @@ bool ByteSpace(uint8_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\
 
 // The anchor: its first part's occurrence-th start (every start counts); each later part
 // the first start at or after the end of the part before and at most 512 bytes after
-// it, else missed. The number: the first digit after the anchor, at most 64 bytes on,
-// whitespace (space, tab, CR, LF) aside, from a sign (+, -, U+2212) right before it,
-// else missed; then digits, and separators that a digit directly follows; a '%' on the
-// change; at most cap characters.
+// it, else missed. The number: the first digit after the anchor, from a '.' or ',' right
+// before it and a sign (+, -, U+2212) right before that, its first byte at most 64 bytes
+// on, whitespace (space, tab, CR, LF) aside, else missed; then digits, and separators
+// that a digit directly follows; a '%' on the change; at most cap characters, and none
+// when those end on a separator or hold no digit.
 RuleText RuleCut(const uint8_t* p, size_t size, const std::vector<std::string>& parts, int32_t occurrence,
                  bool isChange, int32_t cap) {
-  RuleText r{u"", false, false};
+  RuleText r{u"", false, false, false};
   auto at = [&](size_t s, const std::string& part) {
     return s + part.size() <= size && std::memcmp(p + s, part.data(), part.size()) == 0;
   };
@@ -395,18 +400,23 @@ RuleText RuleCut(const uint8_t* p, size_t size, const std::vector<std::string>& 
   size_t d = end, lead = 0;  // lead: the bytes before the digit that are not whitespace
   for (; d < size && !ByteDigit(p, size, d); ++d) lead += !ByteSpace(p[d]);
   if (d == size) {
-    r.known = lead > static_cast<size_t>(kNumberLeadMax) + 3;  // too far on even for a sign of three bytes
+    // Too far on even for a sign of three bytes and a separator.
+    r.known = lead > static_cast<size_t>(kNumberLeadMax) + 4;
     return r;
   }
   std::u16string text;
+  const size_t sep = d - end >= 1 && (p[d - 1] == '.' || p[d - 1] == ',') ? 1 : 0;
+  const size_t s = d - sep;  // where the sign would end
   size_t sign = 0;
-  if (d - end >= 1 && (p[d - 1] == '+' || p[d - 1] == '-')) sign = 1, text += static_cast<char16_t>(p[d - 1]);
-  else if (d - end >= 3 && p[d - 3] == 0xE2 && p[d - 2] == 0x88 && p[d - 1] == 0x92) sign = 3, text += u'-';
-  if (lead - sign > static_cast<size_t>(kNumberLeadMax)) {
+  if (s - end >= 1 && (p[s - 1] == '+' || p[s - 1] == '-')) sign = 1, text += static_cast<char16_t>(p[s - 1]);
+  else if (s - end >= 3 && p[s - 3] == 0xE2 && p[s - 2] == 0x88 && p[s - 1] == 0x92) sign = 3, text += u'-';
+  if (sep) text += static_cast<char16_t>(p[d - 1]);
+  if (lead - sign - sep > static_cast<size_t>(kNumberLeadMax)) {
     r.known = true;
     return r;
   }
-  r.spacedLead = d - sign - end > static_cast<size_t>(kNumberLeadMax);
+  r.spacedLead = d - sign - sep - end > static_cast<size_t>(kNumberLeadMax);
+  r.leadingSeparator = sep != 0;
   bool ended = false;  // a byte of the body ends the number
   for (size_t i = d; i < size;) {
     if (ByteDigit(p, size, i)) {
@@ -433,23 +443,25 @@ RuleText RuleCut(const uint8_t* p, size_t size, const std::vector<std::string>& 
     break;
   }
   r.known = ended || text.size() >= static_cast<size_t>(cap);
-  r.cut = text.substr(0, static_cast<size_t>(cap));
+  r.cut = text.substr(0, static_cast<size_t>(cap > 0 ? cap : 0));
+  // The number ends on a digit or a '%', unless the cap cut it short.
+  if (!r.cut.empty() && !Digit16(r.cut.back()) && r.cut.back() != u'%') r.cut.clear();
   return r;
 }
 
-// A text the walk cut: an optional sign, a digit, then digits and separators each
-// followed by a digit, and on the change a final '%'; a text of cap characters may
-// end anywhere in that.
-bool FollowsTheRules(const std::u16string& text, bool isChange, int32_t cap) {
+// A text the walk cut: an optional sign, an optional '.' or ',', a digit, then digits and
+// separators each followed by a digit, and on the change a final '%'. A cap that cuts
+// the number short never leaves it ending on a separator.
+bool FollowsTheRules(const std::u16string& text, bool isChange) {
   auto digit = [&](size_t i) { return i < text.size() && text[i] >= u'0' && text[i] <= u'9'; };
-  const bool full = text.size() == static_cast<size_t>(cap);
   size_t i = !text.empty() && (text[0] == u'-' || text[0] == u'+') ? 1 : 0;
-  if (!digit(i)) return full && i == text.size();
+  if (i < text.size() && (text[i] == u'.' || text[i] == u',')) ++i;
+  if (!digit(i)) return false;
   for (++i; i < text.size(); ++i) {
     const char16_t c = text[i];
     if (digit(i)) continue;
     if (c == u'.' || c == u',' || c == u'\'' || c == u'\u00A0') {
-      if (!digit(i + 1) && !(full && i + 1 == text.size())) return false;
+      if (!digit(i + 1)) return false;
       continue;
     }
     return c == u'%' && isChange && i + 1 == text.size() && digit(i - 1);
@@ -567,17 +579,20 @@ void RefreshText(const TextInput& in, const uint8_t* page, size_t size) {
   const bool seeksChange = !in.anchor[1].empty();
   const RuleText value = RuleCut(page, size, in.anchor[0], in.occurrence[0], false, in.cap);
   const RuleText change = seeksChange ? RuleCut(page, size, in.anchor[1], in.occurrence[1], true, in.cap)
-                                      : RuleText{u"", true, false};
+                                      : RuleText{u"", true, false, false};
   const std::u16string valueNumber = OverrideNumber(value.cut, false);
   const std::u16string changeNumber = OverrideNumber(change.cut, true);
   Check(whole.value == (valueNumber.empty() ? u"old" : valueNumber));
-  Check(whole.change == (changeNumber.empty() ? u"old" : changeNumber));
+  // A row of 1-17 with no change anchor seeks no change: a renewed value empties it.
+  const bool emptiesChange = !seeksChange && RowSeeksChange(in.row) && !valueNumber.empty();
+  Check(whole.change == (emptiesChange ? u"" : changeNumber.empty() ? u"old" : changeNumber));
   Check(whole.unrenewed == ((valueNumber.empty() ? 1 : 0) | (seeksChange && changeNumber.empty() ? 2 : 0)));
   Check(whole.stopped == (value.known && change.known));
-  Check(valueNumber.empty() || FollowsTheRules(whole.value, false, in.cap));
-  Check(changeNumber.empty() || FollowsTheRules(whole.change, true, in.cap));
+  Check(valueNumber.empty() || FollowsTheRules(whole.value, false));
+  Check(changeNumber.empty() || FollowsTheRules(whole.change, true));
   if (observeStates) {
     if (value.spacedLead || change.spacedLead) textReached[SpacedLead] = true;
+    if (value.leadingSeparator || change.leadingSeparator) textReached[LeadingSeparator] = true;
     for (const RuleText* r : {&value, &change})
       if (!r->cut.empty()) textReached[OverrideNumber(r->cut, r == &change).empty() ? CutRefused : CutTaken] = true;
   }

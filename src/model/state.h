@@ -97,7 +97,7 @@ struct TextCut {
   int32_t carryLength;  // the stream's last bytes, for a part across a chunk boundary
   unsigned char carry[kAnchorBytesMax - 1];
   int32_t lead;         // bytes other than whitespace passed since the anchor's end
-  unsigned char recent[3];  // the last three bytes passed, for a sign before the first digit
+  unsigned char recent[4];  // the last four bytes passed, for a sign and a separator before the first digit
   int32_t partial;      // bytes of a multi-byte separator seen so far (0-2)
   unsigned char partialFirst;  // its lead byte
   char16_t pending;     // a separator that belongs to the number only if a digit follows

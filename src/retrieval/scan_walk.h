@@ -36,11 +36,13 @@ struct NullScanObserver {
   // The text kind, at offsets in the whole body: an occurrence of the value's or the
   // change's anchor ending at offset, the count so far; the number's first byte; the
   // number cut, ending at offset, with kept characters; no digit near enough after the
-  // anchor.
+  // anchor; the cap full, at offset, with a text that ends on a separator or holds no
+  // digit (count characters of it), so that nothing was cut.
   void TextCounted(bool /*isChange*/, uint32_t /*offset*/, int32_t /*count*/) {}
   void TextNumberStart(bool /*isChange*/, uint32_t /*offset*/) {}
   void TextCut(bool /*isChange*/, uint32_t /*end*/, uint32_t /*kept*/) {}
   void TextMissedNumber(bool /*isChange*/, uint32_t /*offset*/) {}
+  void TextCapRefused(bool /*isChange*/, uint32_t /*offset*/, const char16_t* /*text*/, uint32_t /*count*/) {}
   // A later part of an anchor (part 1-3) found ending at offset; or not begun within
   // kPartGapMax bytes of the part before, known at offset: the number is missed.
   void TextPartFound(bool /*isChange*/, int32_t /*part*/, uint32_t /*offset*/) {}
@@ -244,15 +246,18 @@ bool WalkRecipe(const QuoteSource& row, bool seeksChange, char16_t* value, char1
 // boundaries: its first part counted at every place it starts; after the occurrence
 // sought, each later part at its first place that begins within kPartGapMax bytes of the
 // end of the part before (else the number is missed). After the last part the number
-// starts at the first digit (with a sign directly before it) no more than kNumberLeadMax
-// bytes on, whitespace aside, and runs over digits and separators that a digit follows.
-// Each number is cut once, when it ends: nothing later in the body overwrites it.
+// starts at the first digit (with a '.' or ',' directly before it, and a sign directly
+// before that) no more than kNumberLeadMax bytes on, whitespace aside, and runs over
+// digits and separators that a digit follows. Each number is cut once, when it ends:
+// nothing later in the body overwrites it. A cap that would end it on a separator, or
+// keep no digit of it, cuts nothing.
 enum TextPhase : int32_t {
-  TextSeek = 0,    // seeking the anchor's parts
-  TextLead = 1,    // after the anchor, before the number's first digit
-  TextNumber = 2,  // in the number
-  TextCutDone = 3, // the number was cut into its field
-  TextMissed = 4,  // a later part or the number lay too far on: not cut
+  TextSeek = 0,       // seeking the anchor's parts
+  TextLead = 1,       // after the anchor, before the number's first digit
+  TextNumber = 2,     // in the number
+  TextCutDone = 3,    // the number was cut into its field
+  TextMissed = 4,     // a later part or the number lay too far on: not cut
+  TextCutRefused = 5, // the cap would have left no whole number: not cut
 };
 
 // An anchor's parts. A recipe that sets no partCount has one part of length bytes.
@@ -449,6 +454,14 @@ void FinishText(TextCut& t, char16_t* field, bool isChange, uint32_t at, Observe
   observer.Written(isChange);
 }
 
+// The cap is full with t.kept, which ends on a separator or holds no digit: "12," of
+// 12,345 or "-" of -5 would stand for another number, so the field keeps its text.
+template <class Observer>
+void RefuseText(TextCut& t, bool isChange, uint32_t at, Observer& observer) {
+  t.phase = TextCutRefused;
+  observer.TextCapRefused(isChange, at, t.kept, static_cast<uint32_t>(t.keptCount));
+}
+
 // Reads the bytes after the anchor one by one, from offset from of the chunk, until the
 // number is cut or missed or the chunk ends.
 template <class Observer>
@@ -459,19 +472,33 @@ void ReadTextNumber(TextCut& t, char16_t* field, int32_t cap, const unsigned cha
     const unsigned char b = p[i];
     if (t.phase == TextLead) {
       if (IsDigit(b)) {
-        // A sign right before the digit belongs to the number: + - or U+2212 (E2 88 92).
+        // A '.' or ',' right before the digit belongs to the number (".75" is not 75),
+        // and so does a sign right before that: + - or U+2212 (E2 88 92). recent starts
+        // zeroed and takes only bytes after the anchor, so no test here looks before it.
+        const unsigned char* r = t.recent;
+        const int32_t sep = r[3] == '.' || r[3] == ',' ? 1 : 0;
+        const int32_t s = 3 - sep;  // the byte right before the separator, or the digit
         int32_t sign = 0;
         char16_t signChar = u'-';
-        if (t.lead >= 1 && (t.recent[2] == '+' || t.recent[2] == '-')) sign = 1, signChar = t.recent[2];
-        else if (t.lead >= 3 && t.recent[0] == 0xE2 && t.recent[1] == 0x88 && t.recent[2] == 0x92) sign = 3;
-        if (t.lead - sign > kNumberLeadMax) {
+        if (r[s] == '+' || r[s] == '-') sign = 1, signChar = r[s];
+        else if (s >= 2 && r[s - 2] == 0xE2 && r[s - 1] == 0x88 && r[s] == 0x92) sign = 3;
+        if (t.lead - sign - sep > kNumberLeadMax) {
           t.phase = TextMissed;
           observer.TextMissedNumber(isChange, streamOffset + i);
           return;
         }
         t.phase = TextNumber;
-        observer.TextNumberStart(isChange, streamOffset + i - static_cast<uint32_t>(sign));
-        if (cap <= 0 || (sign && !Keep(t, signChar, cap)) || !Keep(t, static_cast<char16_t>(b), cap)) {
+        observer.TextNumberStart(isChange, streamOffset + i - static_cast<uint32_t>(sign + sep));
+        // The sign and the separator as far as the cap goes: a cap full before the
+        // digit keeps no digit.
+        const int32_t room = cap > 0 ? cap : 0;
+        if (sign && t.keptCount < room) t.kept[t.keptCount++] = signChar;
+        if (sep && t.keptCount < room) t.kept[t.keptCount++] = r[3];
+        if (t.keptCount == room) {
+          RefuseText(t, isChange, streamOffset + i, observer);
+          return;
+        }
+        if (!Keep(t, static_cast<char16_t>(b), cap)) {
           FinishText(t, field, isChange, streamOffset + i + 1, observer);
           return;
         }
@@ -479,10 +506,11 @@ void ReadTextNumber(TextCut& t, char16_t* field, int32_t cap, const unsigned cha
       }
       t.recent[0] = t.recent[1];
       t.recent[1] = t.recent[2];
-      t.recent[2] = b;
-      // Past this many bytes no digit can start a number near enough, even with a sign;
-      // whitespace does not count (pretty-printed pages indent the number).
-      if (!IsSpace(b) && ++t.lead > kNumberLeadMax + 3) {
+      t.recent[2] = t.recent[3];
+      t.recent[3] = b;
+      // Past this many bytes no digit can start a number near enough, even with a sign
+      // and a separator; whitespace does not count (pretty-printed pages indent the number).
+      if (!IsSpace(b) && ++t.lead > kNumberLeadMax + 4) {
         t.phase = TextMissed;
         observer.TextMissedNumber(isChange, streamOffset + i);
         return;
@@ -514,7 +542,7 @@ void ReadTextNumber(TextCut& t, char16_t* field, int32_t cap, const unsigned cha
         const char16_t sep = t.pending;
         t.pending = 0;
         if (!Keep(t, sep, cap)) {
-          FinishText(t, field, isChange, streamOffset + i, observer);
+          RefuseText(t, isChange, streamOffset + i, observer);
           return;
         }
       }

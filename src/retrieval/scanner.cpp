@@ -10,9 +10,12 @@ namespace {
 
 // Notes each number written (the "-" of an empty change cell too) as renewed. On an
 // override row the walk writes into the cut fields instead of the slot, and a cut goes
-// into the slot, and counts, only when it is a number (the "-" always).
+// into the slot, and counts, only when it is a number (the "-" always). A text row of
+// 1-17 without a change anchor seeks no change: its renewed value takes the change that
+// an earlier recipe left away with it, so that no old change stands beside it.
 struct RenewalObserver : NullScanObserver {
   ItemSlot* item = nullptr;  // the slot a checked cut goes into; null: the walk writes it itself
+  bool clearsChange = false;
   bool dash = false;
   void Cut(bool isChange, uint32_t, uint32_t, uint32_t) {
     if (item) (isChange ? g.cutChange : g.cutValue)[0] = 0;  // a rejected conversion leaves no older cut
@@ -27,6 +30,7 @@ struct RenewalObserver : NullScanObserver {
       return;
     }
     if (item && isDash) CopyText(item->change, kShortTextCapacity, g.cutChange);
+    if (!isChange && clearsChange) item->change[0] = 0;
     g.unrenewed &= static_cast<uint8_t>(isChange ? ~2 : ~1);
   }
 };
@@ -36,8 +40,10 @@ RenewalObserver ObserverFor(int32_t slot, char16_t*& value, char16_t*& change) {
   RenewalObserver observer;
   const int32_t sourceIndex = g.sourceIndex[slot];
   const int32_t row = CatalogueRowNumber(sourceIndex);
-  if (g.TextRecipes[row].overridden || g.SourceCatalogue[row].scanKind == TextAnchor) {
+  const bool text = g.SourceCatalogue[row].scanKind == TextAnchor;
+  if (g.TextRecipes[row].overridden || text) {
     observer.item = &g.slots[slot];
+    observer.clearsChange = text && RowSeeksChange(sourceIndex) && g.TextRecipes[row].change.length == 0;
     value = g.cutValue;
     change = g.cutChange;
   } else {

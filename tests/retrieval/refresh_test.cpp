@@ -403,6 +403,36 @@ TEST_F(RefreshTest, StoredTextOverridesReadTheBodyAsOneStream) {
   }
 }
 
+// A text override of an index row with no change anchor seeks no change: a renewed value
+// empties the change that the built-in recipe left, a value not renewed leaves both.
+TEST_F(RefreshTest, ATextOverrideWithoutAChangeAnchorEmptiesTheChangeWithItsValue) {
+  const std::u16string builtIn = FieldText(g.SourceCatalogue[13].url);
+  Rewrite(13, u"/_fault/modern");
+  const std::u16string modern = FieldText(g.SourceCatalogue[13].url);
+  const wchar_t* const kKey = kSettingsKeyPath;
+  WriteString(HKEY_CURRENT_USER, kKey, L"SourceAddress13", std::wstring(modern.begin(), modern.end()));
+  WriteString(HKEY_CURRENT_USER, kKey, L"SourceKind13", L"text");
+  WriteString(HKEY_CURRENT_USER, kKey, L"SourceAnchor13", L"<span id=aq_dax_c2>");
+  WriteString(HKEY_CURRENT_USER, kKey, L"SourceOrdinals13", L"1");
+  LoadSettings();
+  ASSERT_EQ(g.SourceCatalogue[13].scanKind, TextAnchor);
+  Configure(13);
+  RefreshItem(0);
+  const Planted p = server_.PlantedFor(13, "", -1, true);
+  ASSERT_TRUE(p.ok);
+  EXPECT_EQ(Utf8(FieldText(g.slots[0].value)), Utf8(CappedUtf8(p.value, g.SourceCatalogue[13].digitCap)));
+  EXPECT_EQ(FieldText(g.slots[0].change), u"");
+  EXPECT_FALSE(g.slotStale[0]);
+
+  // The built-in page holds no such anchor: nothing is renewed, nothing emptied.
+  Configure(13);
+  CopyText(g.SourceCatalogue[13].url, kLongTextCapacity, builtIn.c_str());
+  RefreshItem(0);
+  EXPECT_EQ(FieldText(g.slots[0].value), u"old");
+  EXPECT_EQ(FieldText(g.slots[0].change), u"old");
+  EXPECT_TRUE(g.slotStale[0]);
+}
+
 TEST_F(RefreshTest, AServerThatNeverAnswersIsGivenUpAfterTheReceiveTimeout) {
   Configure(18);
   Rewrite(18, u"/_fault/never-answer");

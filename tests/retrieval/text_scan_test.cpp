@@ -1,6 +1,7 @@
 // The text kind of the page scanner: anchors matched byte for byte, the number's start,
-// end, sign, separators and cap, and the body read as one stream, so that every case
-// gives the same texts however the body is cut into chunks.
+// end, sign, separators and cap, the change that a renewed value empties where no change
+// is sought, and the body read as one stream, so that every case gives the same texts
+// however the body is cut into chunks.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -25,8 +26,8 @@ struct TextCase {
   std::string changeAnchor;  // "" when no change is sought
   int32_t changeOccurrence;
   std::string page;
-  std::u16string value;  // expected; the slot starts with "old" in both
-  std::u16string change;
+  std::u16string value;  // expected; the slot starts with "old" in both, and keeps it where
+  std::u16string change; // nothing is renewed ("" where a renewed value empties the change)
 };
 
 void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
@@ -40,27 +41,36 @@ std::string Gap(size_t n) { return std::string(n, '~'); }
 const TextCase kCases[] = {
     // Shapes of today's pages.
     {"span with a class", kIndexRow, 9, "price-section__current-value\">", 1, "", 0,
-     "<div><span class=\"price-section__current-value\">638.07</span></div>", u"638.07", u"old"},
+     "<div><span class=\"price-section__current-value\">638.07</span></div>", u"638.07", u""},
     {"data attribute", kIndexRow, 9, "data-field=\"regularMarketPrice\" data-value=\"", 1, "", 0,
      "<fin-streamer data-symbol=\"X\" data-field=\"regularMarketPrice\" data-value=\"202.38\" active>202.38</fin-streamer>",
-     u"202.38", u"old"},
+     u"202.38", u""},
     {"escaped JSON", kIndexRow, 9, "\\\"regularMarketPrice\\\":{\\\"raw\\\":", 1, "", 0,
      "<script>root.App=\"{\\\"regularMarketPrice\\\":{\\\"raw\\\":202.38,\\\"fmt\\\":\\\"202.38\\\"}}\"</script>",
-     u"202.38", u"old"},
+     u"202.38", u""},
     {"value and change by test ids", kIndexRow, 9, "data-testid=\"qsp-price\">", 1, "data-testid=\"qsp-price-change\">", 1,
      "<span data-testid=\"qsp-price\">240.36 </span><i>x</i><span data-testid=\"qsp-price-change\">-6.68 </span>",
      u"240.36", u"-6.68"},
     {"the change before the value", kIndexRow, 9, "\"price\":", 1, "\"change\":", 1,
      "{\"change\":-1.25,\"price\":88.5}", u"88.5", u"-1.25"},
     {"currency sign before the number", kIndexRow, 9, "YMlKec fxKbKc\">", 1, "", 0,
-     "<div class=\"YMlKec fxKbKc\">$96.10</div>", u"96.10", u"old"},
+     "<div class=\"YMlKec fxKbKc\">$96.10</div>", u"96.10", u""},
     {"JSON key", kRateRow, 9, "\"trade\":{\"price\":", 1, "", 0, "{\"trade\":{\"price\":191.5},\"x\":2}", u"191.5", u"old"},
-    {"unquoted id", kIndexRow, 9, "id=aq_wig20_c2>", 1, "", 0, "<td id=aq_wig20_c2>2072.74</td>", u"2072.74", u"old"},
-    {"a unit right after the number", kIndexRow, 9, "<span>", 1, "", 0, "<span>130.31p</span>", u"130.31", u"old"},
+    {"unquoted id", kIndexRow, 9, "id=aq_wig20_c2>", 1, "", 0, "<td id=aq_wig20_c2>2072.74</td>", u"2072.74", u""},
+    {"a unit right after the number", kIndexRow, 9, "<span>", 1, "", 0, "<span>130.31p</span>", u"130.31", u""},
     {"longer than the cap", kRateRow, 9, "= ", 1, "", 0, "1 USD = 23.1021173 Mexican pesos", u"23.102117", u"old"},
     {"the row's cap", kRateRow, 6, "v=", 1, "", 0, "v=12,345.67;", u"12,345", u"old"},
     {"a cap that ends on a separator cuts no number", kRateRow, 3, "v=", 1, "", 0, "v=12,345;", u"old", u"old"},
+    {"a cap that ends on a grouping space cuts no number", kRateRow, 3, "v=", 1, "", 0, "v=12 345;", u"old", u"old"},
+    {"a cap that ends on a UTF-8 grouping space cuts no number", kIndexRow, 3, "v=", 1, "c=", 1,
+     "v=12\xC2\xA0" "345 c=12\xE2\x80\xAF" "345", u"old", u"old"},
     {"a cap that keeps only the sign cuts no number", kIndexRow, 1, "v=", 1, "c=", 1, "v=7 c=-5", u"7", u"old"},
+    {"a cap that keeps only the sign and the point cuts no number", kIndexRow, 2, "v=", 1, "c=", 1, "v=.7 c=-.5",
+     u".7", u"old"},
+    {"a cap that keeps only the point cuts no number", kRateRow, 1, "v=", 1, "", 0, "v=.7", u"old", u"old"},
+    {"a cap that keeps the sign, the point and a digit", kIndexRow, 3, "v=", 1, "c=", 1, "v=.75 c=\xE2\x88\x92.5", u".75",
+     u"-.5"},
+    {"a cap just past a separator keeps its digit", kRateRow, 4, "v=", 1, "", 0, "v=12 345;", u"12\u00A03", u"old"},
     {"UTF-8 no-break space as thousands separator", kRateRow, 9, "v=", 1, "", 0, "v=3\xC2\xA0" "424.88889<", u"3\u00A0424.888",
      u"old"},
     {"U+2212 minus and a percent sign in the change", kIndexRow, 9, "at ", 1, "decreased by ", 1,
@@ -78,6 +88,10 @@ const TextCase kCases[] = {
     {"64 bytes before the number", kRateRow, 9, "A", 1, "", 0, "A" + kLead64 + "42", u"42", u"old"},
     {"65 bytes before the number", kRateRow, 9, "A", 1, "", 0, "A" + kLead64 + "x42", u"old", u"old"},
     {"a sign at the 64th byte", kRateRow, 9, "A", 1, "", 0, "A" + kLead64 + "-42", u"-42", u"old"},
+    {"a point at the 64th byte", kRateRow, 9, "A", 1, "", 0, "A" + kLead64 + ".42", u".42", u"old"},
+    {"a sign and a point 64 bytes on", kRateRow, 9, "A", 1, "", 0, "A" + kLead64 + "-.42", u"-.42", u"old"},
+    {"a U+2212 sign and a point 64 bytes on", kRateRow, 9, "A", 1, "", 0, "A" + kLead64 + "\xE2\x88\x92,5", u"-,5", u"old"},
+    {"a point 65 bytes on", kRateRow, 9, "A", 1, "", 0, "A" + kLead64 + "x.42", u"old", u"old"},
     {"a U+2212 sign 64 bytes on", kRateRow, 9, "A", 1, "", 0, "A" + kLead64 + "\xE2\x88\x92" "42", u"-42", u"old"},
     {"a digit in the lead decides, even when far", kRateRow, 9, "A", 1, "", 0, "A" + kLead64 + "xx 9 and 1", u"old", u"old"},
     {"whitespace in the lead does not count", kRateRow, 9, "<b>", 1, "", 0,
@@ -86,8 +100,17 @@ const TextCase kCases[] = {
     {"plus sign", kIndexRow, 9, "v:", 1, "c:", 1, "v:5 c:+1.5", u"5", u"+1.5"},
     {"a sign apart from the digit is not the number's", kIndexRow, 9, "v:", 1, "c:", 1, "v:5 c:- 1.5", u"5", u"1.5"},
     {"a sign inside the anchor is not the number's", kRateRow, 9, "v:-", 1, "", 0, "v:-3", u"3", u"old"},
-    {"a leading point is passed over", kRateRow, 9, "v:", 1, "", 0, "v:.5", u"5", u"old"},
+    {"a leading point belongs to the number", kRateRow, 9, "v:", 1, "", 0, "v:.75", u".75", u"old"},
+    {"a sign before a leading point", kIndexRow, 9, "v:", 1, "c:", 1, "v:1 c:-.5", u"1", u"-.5"},
+    {"a U+2212 sign before a leading point", kIndexRow, 9, "v:", 1, "c:", 1, "v:1 c:\xE2\x88\x92.5%", u"1", u"-.5%"},
+    {"a leading comma", kIndexRow, 9, "v:", 1, "c:", 1, "v:,5 c:+,25", u",5", u"+,25"},
+    {"a point apart from the digit is not the number's", kRateRow, 9, "v:", 1, "", 0, "v:. 5", u"5", u"old"},
+    {"a sign apart from the point is not the number's", kRateRow, 9, "v:", 1, "", 0, "v:- .5", u".5", u"old"},
+    {"one separator at most leads", kRateRow, 9, "v:", 1, "", 0, "v:-..5 '5", u".5", u"old"},
+    {"an apostrophe does not lead", kRateRow, 9, "v:", 1, "", 0, "v:'5", u"5", u"old"},
     {"no digit after the anchor", kRateRow, 9, "v:", 1, "", 0, "v:n/a</td>", u"old", u"old"},
+    {"no change anchor and no value: the change stays", kIndexRow, 9, "v:", 1, "", 0, "v:n/a</td>", u"old", u"old"},
+    {"no change anchor and a value cut: the change is emptied", kIndexRow, 9, "v:", 1, "", 0, "v:5 c:7", u"5", u""},
     // Where the number ends.
     {"a separator that no digit follows", kRateRow, 9, "v:", 1, "", 0, "v:1,234.5, next", u"1,234.5", u"old"},
     {"a separator and a space", kRateRow, 9, "v:", 1, "", 0, "v:1, 2", u"1", u"old"},
@@ -157,6 +180,7 @@ void SetUpRow(const TextCase& c) {
 struct Outcome {
   std::u16string value, change;
   size_t chunksRead;  // before a scan said to stop, or all of them
+  uint8_t unrenewed;  // the numbers sought and not renewed: 1 the value, 2 the change
   bool operator==(const Outcome&) const = default;
 };
 
@@ -176,7 +200,7 @@ Outcome Read(const std::string& page, const std::vector<size_t>& lengths) {
     }
   }
   if (!stopped) EndPage(0);
-  return {FieldText(g.slots[0].value), FieldText(g.slots[0].change), stopped ? read : lengths.size() + 1};
+  return {FieldText(g.slots[0].value), FieldText(g.slots[0].change), stopped ? read : lengths.size() + 1, g.unrenewed};
 }
 
 class TextScanTest : public PluginStateTest, public ::testing::WithParamInterface<TextCase> {};
@@ -187,6 +211,9 @@ TEST_P(TextScanTest, CutsTheNumberAfterTheAnchorWhateverTheChunks) {
   const Outcome whole = Read(c.page, {c.page.size()});
   EXPECT_EQ(Utf8(whole.value), Utf8(c.value));
   EXPECT_EQ(Utf8(whole.change), Utf8(c.change));
+  // A number sought and not cut leaves the slot stale, as a recipe that does not complete.
+  const bool seeksChange = RowSeeksChange(c.row) && !c.changeAnchor.empty();
+  EXPECT_EQ(whole.unrenewed, (c.value == u"old" ? 1 : 0) | (seeksChange && c.change == u"old" ? 2 : 0));
   // Every cut into two chunks, and one byte a chunk: the same texts.
   for (size_t cut = 1; cut < c.page.size(); ++cut) {
     SetUpRow(c);

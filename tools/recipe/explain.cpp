@@ -72,6 +72,10 @@ class TextExplainObserver : public NullScanObserver {
     Part(isChange).kept = kept;
   }
   void TextMissedNumber(bool isChange, uint32_t offset) { Part(isChange).missedAt = offset; }
+  void TextCapRefused(bool isChange, uint32_t offset, const char16_t* text, uint32_t count) {
+    Part(isChange).capRefusedAt = offset;
+    Part(isChange).capLeft = Utf8Of(std::u16string(text, count).c_str());
+  }
   void TextPartFound(bool isChange, int32_t, uint32_t offset) { Part(isChange).partEnds.push_back(offset); }
   void TextPartMissed(bool isChange, int32_t, uint32_t offset) { Part(isChange).partMissedAt = offset; }
 
@@ -278,6 +282,8 @@ Explanation ExplainText(const PageText& page, const Recipe& recipe) {
   };
   take(e.textValue, value, false, e.value, e.valueRefused, e.valueRenewed);
   take(e.textChange, change, true, e.change, e.changeRefused, e.changeRenewed);
+  // A row of 1-17 with no change anchor seeks no change: the renewed value empties it.
+  if (recipe.seeksChange && !e.textChange.sought && e.valueRenewed) e.change = "";
   e.complete = e.textValue.Cut() && (!e.textChange.sought || e.textChange.Cut());
   return e;
 }
@@ -286,6 +292,7 @@ Explanation ExplainText(const PageText& page, const Recipe& recipe) {
 
 TextStop TextStopOf(const TextPartWalk& part, const TextAnchorRecipe& a) {
   if (part.Cut()) return TextStop::Cut;
+  if (part.capRefusedAt) return TextStop::CapRefused;
   if (part.missedAt) return TextStop::Missed;
   if (part.partMissedAt) return TextStop::PartMissed;
   if (part.occurrences.size() < static_cast<size_t>(a.occurrence)) return TextStop::TooFew;
@@ -301,6 +308,7 @@ const char* TextStopName(TextStop stop) {
     case TextStop::NoNumber: return "no_number";
     case TextStop::PartMissed: return "part_missed";
     case TextStop::PartNotFound: return "part_not_found";
+    case TextStop::CapRefused: return "cap_refused";
   }
   return "?";
 }
@@ -322,6 +330,15 @@ std::string TextStopReason(const TextPartWalk& part, const TextAnchorRecipe& a) 
     case TextStop::Missed:
       return Printf("no number starts within %d bytes after the anchor's occurrence %d", kNumberLeadMax, occurrence);
     case TextStop::NoNumber: return Printf("the page ends after the anchor's occurrence %d before any digit", occurrence);
+    case TextStop::CapRefused: {
+      // The cap is the characters it kept: it was full with them. With a digit among
+      // them they end on a separator; else they are a sign or a separator alone.
+      const std::u16string left = Utf16Of(part.capLeft);
+      if (left.empty()) return "the cap 0 keeps no character of the number: nothing is cut";
+      const bool digit = left.find_first_of(u"0123456789") != std::u16string::npos;
+      return Printf("the cap %zu would leave ", left.size()) + Quoted(part.capLeft) +
+             (digit ? ", ending on a separator" : ", no digit") + ": not the page's number, so nothing is cut";
+    }
   }
   return "";
 }
@@ -479,6 +496,10 @@ std::string TextPartText(const PageText& page, const TextPartWalk& part, const T
       out += Printf("  %-14s missed: ", name) + TextStopReason(part, a) + " (the walk gave up " +
              Where(page, *part.partMissedAt) + ")\n";
       break;
+    case TextStop::CapRefused:
+      out += Printf("  %-14s cut nothing: ", name) + TextStopReason(part, a) + " (the number starts " +
+             Where(page, *part.start) + ")\n";
+      break;
     default:
       out += Printf("  %-14s not cut: ", name) + TextStopReason(part, a) + "\n";
   }
@@ -502,6 +523,8 @@ std::string TextExplanationText(const PageText& page, const Explanation& e) {
   out += "result: value " + (e.value ? Quoted(*e.value) : e.valueRefused ? std::string("not a number") : std::string("not cut"));
   if (e.textChange.sought)
     out += ", change " + (e.change ? Quoted(*e.change) : e.changeRefused ? std::string("not a number") : std::string("not cut"));
+  else if (e.change)
+    out += ", change emptied (no change anchor)";
   out += ResultText(e, "; the recipe completes nowhere: the slot keeps its old texts\n");
   return out;
 }
@@ -556,6 +579,8 @@ void TextPartJson(JsonWriter& json, const PageText& page, const TextPartWalk& pa
     json.Null();
   json.Key("missed_at");
   part.missedAt ? position(*part.missedAt) : void(json.Null());
+  json.Key("cap_left");
+  part.capRefusedAt ? json.String(part.capLeft) : json.Null();
   json.EndObject();
 }
 

@@ -69,6 +69,8 @@ struct TextPartWalk {
   std::optional<uint32_t> end;         // the offset the cut ended at
   uint32_t kept = 0;                   // characters kept
   std::optional<uint32_t> missedAt;    // where the walk gave up on a number too far after the anchor
+  std::optional<uint32_t> capRefusedAt;  // where the cap was full with no whole number, so nothing was cut
+  std::string capLeft;                 // what that cap would have left ("12," "-"), in UTF-8
   std::string text;                    // the cut text as the slot holds it, in UTF-8
   bool Cut() const { return end.has_value(); }
 };
@@ -81,9 +83,10 @@ enum class TextStop {
   NoNumber,     // the page ended after the anchor before any digit
   PartMissed,   // a later part does not begin within 512 bytes of the part before
   PartNotFound, // the page ended before a later part
+  CapRefused,   // the cap would have ended the number on a separator or kept no digit: nothing cut
 };
 TextStop TextStopOf(const TextPartWalk& part, const TextAnchorRecipe& anchor);
-// "cut", "too_few", "missed", "no_number", "part_missed", "part_not_found"
+// "cut", "too_few", "missed", "no_number", "part_missed", "part_not_found", "cap_refused"
 const char* TextStopName(TextStop stop);
 // "the page holds 2 of the 3 occurrences of the anchor sought", ...
 std::string TextStopReason(const TextPartWalk& part, const TextAnchorRecipe& anchor);

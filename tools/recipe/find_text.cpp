@@ -59,7 +59,7 @@ int Characters(const std::string& page, uint32_t b, uint32_t e) {
 
 // Where the text kind cuts a number equal to (or, with a cap, beginning with) the text sought.
 struct Site {
-  uint32_t start;     // the number's first byte: its sign, or its first digit
+  uint32_t start;     // the number's first byte: its sign, else a '.' or ',' before its first digit, else that digit
   CapRange caps;
 };
 
@@ -136,19 +136,24 @@ class TextSearch {
       if (d >= 2 && IsDigit(p_[d - 2]) && std::strchr(".,' ", p_[d - 1]) && p_[d - 1] != 0) continue;
       if (d >= 2 && p_[d - 1] == 0xA0 && (IsDigit(p_[d - 2]) || (d >= 3 && p_[d - 2] == 0xC2 && IsDigit(p_[d - 3])))) continue;
       if (d >= 4 && p_[d - 3] == 0xE2 && p_[d - 2] == 0x80 && (p_[d - 1] == 0x89 || p_[d - 1] == 0xAF) && IsDigit(p_[d - 4])) continue;
-      const uint32_t sign = d >= 1 && (p_[d - 1] == '+' || p_[d - 1] == '-') ? 1
-                            : d >= 3 && p_[d - 3] == 0xE2 && p_[d - 2] == 0x88 && p_[d - 1] == 0x92 ? 3 : 0;
-      // The walk's own reading of the number, from right after an anchor that ends at its sign.
+      // A '.' or ',' right before the digit and a sign right before that are the number's.
+      const uint32_t sep = d >= 1 && (p_[d - 1] == '.' || p_[d - 1] == ',') ? 1 : 0;
+      const uint32_t s = d - sep;
+      const uint32_t sign = s >= 1 && (p_[s - 1] == '+' || p_[s - 1] == '-') ? 1
+                            : s >= 3 && p_[s - 3] == 0xE2 && p_[s - 2] == 0x88 && p_[s - 1] == 0x92 ? 3 : 0;
+      const uint32_t start = s - sign;
+      // The walk's own reading of the number at the widest cap, from right after an
+      // anchor that ends at its first byte: the characters the cap keeps, also where the
+      // cap, full on a separator, cuts nothing (a narrower cap cuts the text sought).
       TextCut t{};
       t.phase = TextLead;
       char16_t field[kShortTextCapacity] = {};
       NullScanObserver quiet;
-      scan_detail::ReadTextNumber(t, field, kMaxDigitCap, p_, d - sign, n, 0, isChange, quiet);
-      if (t.phase == TextNumber) scan_detail::PutCut(field, t);
-      const std::u16string cut(field, static_cast<size_t>(t.keptCount));
+      scan_detail::ReadTextNumber(t, field, kMaxDigitCap, p_, start, n, 0, isChange, quiet);
+      const std::u16string cut(t.kept, static_cast<size_t>(t.keptCount));
       if (cut.size() < want.size() || cut.compare(0, want.size(), want) != 0) continue;
       const int32_t length = static_cast<int32_t>(want.size());
-      sites.push_back({d - sign, cut.size() == want.size() ? CapRange{length, kMaxDigitCap} : CapRange{length, length}});
+      sites.push_back({start, cut.size() == want.size() ? CapRange{length, kMaxDigitCap} : CapRange{length, length}});
       if (sites.size() == kMostSites) {
         budgetSpent = true;
         break;
@@ -521,12 +526,10 @@ class TextSearch {
     void TextMissedNumber(bool, uint32_t) {}
   };
 
-  // The whole walk of a recipe at cap 9: the texts and where each number started.
+  // The whole walk of a recipe at its cap: the texts and where each number started.
   std::pair<std::u16string, std::u16string> Walk(const Recipe& r, StartRecorder& starts) const {
     char16_t value[kShortTextCapacity] = {}, change[kShortTextCapacity] = {};
-    Recipe wide = r;
-    wide.cap = kMaxDigitCap;
-    WalkTextPage(page_, wide, value, change, starts);
+    WalkTextPage(page_, r, value, change, starts);
     return {value, change};
   }
 
@@ -553,6 +556,7 @@ class TextSearch {
       Recipe r;
       r.kind = TextAnchor;
       r.seeksChange = isChange;
+      r.cap = c.caps.lo;  // the text sought, whole: a wider cap may cut on to a separator and cut nothing
       (isChange ? r.text.change : r.text.value) = MakeAnchor(c.parts, c.occurrence);
       StartRecorder starts;
       const auto texts = Walk(r, starts);
@@ -644,13 +648,19 @@ class TextSearch {
   std::map<std::string, std::vector<uint32_t>> starts_;  // every place of a part, by its bytes
 };
 
-// The number's characters a typed text may hold: an optional sign, then digits and the
-// separators, a '%' behind (the change only).
+// The number's characters a typed text may hold: an optional sign, an optional '.' or ','
+// before the first digit, then digits and the separators, a '%' behind (the change
+// only); no separator last, where the walk cuts nothing.
 std::optional<std::string> ImpossibleNumber(const std::u16string& text, bool isChange, const char* what) {
   if (text.empty()) return std::string("the ") + what + " is empty";
   size_t i = text[0] == u'+' || text[0] == u'-' ? 1 : 0;
+  if (i < text.size() && (text[i] == u'.' || text[i] == u',')) ++i;
   if (i >= text.size() || text[i] < u'0' || text[i] > u'9')
-    return std::string("a text-kind ") + what + " starts with a digit, or a sign and a digit";
+    return std::string("a text-kind ") + what + " starts with a digit, or a '.' or ',' and a digit, at most a sign before them";
+  const char16_t last = text.back();
+  if ((last < u'0' || last > u'9') && last != u'%')
+    return std::string("a text-kind ") + what + " ends with a digit" + (isChange ? " or a '%'" : "") +
+           ": a cap that ends a number on a separator cuts nothing";
   for (; i < text.size(); ++i) {
     const char16_t c = text[i];
     if ((c >= u'0' && c <= u'9') || c == u'.' || c == u',' || c == u'\'' || c == u'\u00A0') continue;

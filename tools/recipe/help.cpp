@@ -97,13 +97,15 @@ The text kind reads the page as one stream: it shows the first part's occurrence
 counted (the first three and the last three), each later part found, where the number
 starts, what it cut and what the cap kept, or why it was not cut: too few occurrences, a
 later part not within 512 bytes of the part before, no digit within 64 bytes (whitespace
-aside) after the anchor (missed), or the page's end.
+aside) after the anchor (missed), the page's end, or a cap that would end the number on
+a separator or keep no digit of it ("12," of 12,345; "-" of -5), which cuts nothing.
 
 A row with an override (and a recipe given as options) takes only numbers: a cut that is
 no number (an optional sign, digits with . , ' or space between them, a % on a change;
 whitespace around it is dropped) is shown as refused, and the slot keeps its text. The
 result says what the refresh makes of the slot: both numbers renewed, one of them (the
-slot is drawn gray as stale), or neither. A built-in row takes any cut, but one with no
+slot is drawn gray as stale), or neither. A text recipe of rows 1-17 without a change
+anchor seeks no change: the renewed value empties the slot's change. A built-in row takes any cut, but one with no
 number's shape (digits, the separators . , ' and spaces, a sign in front, a % behind) is
 a recipe that no longer fits its page: the result says so, and the row is not whole.
 
@@ -164,8 +166,9 @@ give the tool the anchors' texts), and with where the texts start.
 
 Text recipes too (the kind "text"): an anchor text and its occurrence for the value, and
 for the change. TEXT is then the number as the page shows it: a sign (+, - or U+2212),
-digits and separators (. , ' and grouping spaces, typed as a space or U+00A0), a '%'
-behind a change; what follows it in the page needs no typing. The anchors grow leftwards
+a '.' or ',' right before the first digit (".75"), digits and separators (. , ' and
+grouping spaces, typed as a space or U+00A0), a '%' behind a change, a digit or that '%'
+last; what follows it in the page needs no typing. The anchors grow leftwards
 from right before the number until unique in the page, taken at the edges of tags,
 attributes, quoted texts and JSON keys; anchors in parts too: the last part the markup
 right before the number, earlier parts (within 512 bytes) what names it: the quote's

@@ -318,8 +318,8 @@ TEST_F(QuoteServerTest, CheckWalksTextOverridesWholeOrBroken) {
             std::string::npos) << text.out;
 }
 
-// The walk renews one number of two, or cuts what is no number: check calls the row
-// broken and says what the plug-in renews and what it keeps.
+// The walk renews one number of two, cuts what is no number, or has a cap that cuts
+// nothing: check calls the row broken and says what the plug-in renews and what it keeps.
 TEST_F(QuoteServerTest, CheckTellsPartialWalksAndCutsThatAreNoNumbers) {
   auto bestAnchor = [&](int row, const std::string& value, const std::string& page) {
     const Json found = Json::Parse(Tool({"find", "--json", "--kind", "text", "--value", value, page}).out);
@@ -336,30 +336,43 @@ TEST_F(QuoteServerTest, CheckTellsPartialWalksAndCutsThatAreNoNumbers) {
   const std::vector<std::string> anchor5 = bestAnchor(5, value5, TempFile("partial5.html", ServerPage(5)));
   mend5.insert(mend5.end(), anchor5.begin(), anchor5.end());
   mend5.back() += ",1";
-  // Row 19: its value's anchor with a cap that ends the cut on the decimal point.
+  // Row 19: its value's anchor with a cap that would end the cut on the decimal point,
+  // so that it cuts nothing.
   const std::string value19 = Planted(whole_, 19)["value"].Bytes();
   const size_t point = value19.find('.');
   ASSERT_NE(point, std::string::npos) << value19;
   std::vector<std::string> mend19{"mend", "--row", "19", "--kind", "text", "--cap", std::to_string(point + 1)};
   const std::vector<std::string> anchor19 = bestAnchor(19, value19, TempFile("partial19.html", ServerPage(19)));
   mend19.insert(mend19.end(), anchor19.begin(), anchor19.end());
-  const std::string row5 = TempFile("partial-row5.reg", Tool(mend5).out), row19 = TempFile("partial-row19.reg", Tool(mend19).out);
+  // Row 20: its own table recipe with such a cap, which cuts the point too: no number.
+  const std::string value20 = Planted(whole_, 20)["value"].Bytes();
+  const size_t point20 = value20.find('.');
+  ASSERT_NE(point20, std::string::npos) << value20;
+  const std::vector<std::string> mend20{"mend", "--row", "20", "--cap", std::to_string(point20 + 1)};
+  const std::string row5 = TempFile("partial-row5.reg", Tool(mend5).out), row19 = TempFile("partial-row19.reg", Tool(mend19).out),
+                    row20 = TempFile("partial-row20.reg", Tool(mend20).out);
 
-  const Json doc = Json::Parse(Tool({"check", "--json", "--proxy", HostPort(whole_), "--overrides", row5, "--overrides", row19}).out);
+  const Json doc = Json::Parse(Tool({"check", "--json", "--proxy", HostPort(whole_), "--overrides", row5, "--overrides", row19,
+                                     "--overrides", row20}).out);
   ASSERT_TRUE(doc.error().empty()) << doc.error();
   EXPECT_EQ(doc["rows"][4]["state"].str(), "broken");
   EXPECT_EQ(doc["rows"][4]["value"].str(), value5) << "the plug-in renews the value";
   EXPECT_EQ(doc["rows"][4]["stopped"]["part"].str(), "change");
   EXPECT_EQ(doc["rows"][18]["state"].str(), "broken");
-  EXPECT_EQ(doc["rows"][18]["stopped"]["stop"].str(), "not_a_number");
+  EXPECT_EQ(doc["rows"][18]["stopped"]["stop"].str(), "cap_refused");
   EXPECT_TRUE(doc["rows"][18]["value"].isNull()) << "the slot keeps its text";
-  EXPECT_EQ(doc["summary"]["whole"].number(), 43);
+  EXPECT_EQ(doc["rows"][19]["state"].str(), "broken");
+  EXPECT_EQ(doc["rows"][19]["stopped"]["stop"].str(), "not_a_number");
+  EXPECT_TRUE(doc["rows"][19]["value"].isNull()) << "the slot keeps its text";
+  EXPECT_EQ(doc["summary"]["whole"].number(), 42);
 
-  const Outcome text = Tool({"check", "--proxy", HostPort(whole_), "--overrides", row5, "--overrides", row19});
+  const Outcome text = Tool({"check", "--proxy", HostPort(whole_), "--overrides", row5, "--overrides", row19, "--overrides", row20});
   for (const std::string& part :
        {"broken  change: the page holds 0 of the 1 occurrence of the anchor sought; the value \"" + value5 +
             "\" is renewed, the change is not (drawn gray as stale)",
-        "broken  value cut as \"" + value19.substr(0, point + 1) + "\", which is no number: the plug-in keeps the slot's text"})
+        "broken  value: the cap " + std::to_string(point + 1) + " would leave \"" + value19.substr(0, point + 1) +
+            "\", ending on a separator: not the page's number, so nothing is cut",
+        "broken  value cut as \"" + value20.substr(0, point20 + 1) + "\", which is no number: the plug-in keeps the slot's text"})
     EXPECT_NE(text.out.find(part), std::string::npos) << part << "\n" << text.out;
 }
 

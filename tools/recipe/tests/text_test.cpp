@@ -97,6 +97,15 @@ const FindCase kFindCases[] = {
      {"1dbjc4n", "bdVaJa", "1tejb6", "2024", "12:30", "05"}},
     {"only_generated_classes_leave_a_positional_tail", R"(<p><span class="yf-1tejb6">240.36</span></p>)", "240.36",
      std::nullopt, {"\">"}, {}, 1, Naming::Nothing, true, {}, {"1tejb6"}},
+    // A '.' or ',' before the first digit is the number's, with a sign before it.
+    {"leading_point_and_a_minus_sign_before_it",
+     "<p><span class=\"name\">Apple</span> <span class=\"last\">.75</span> <span class=\"chg\">\xE2\x88\x92.5</span></p>",
+     ".75", "\xE2\x88\x92.5", {"class=\"last\"", ">"}, {"class=\"chg\"", ">"}, 1, Naming::Word, false},
+    {"leading_comma", "<p><span class=\"last\">,5</span> <span class=\"chg\">-,25</span></p>", ",5", "-,25",
+     {"class=\"last\"", ">"}, {"class=\"chg\"", ">"}, 1, Naming::Word, false},
+    // At the widest cap the walk would end on the separator and cut nothing; at 8 it cuts the text.
+    {"a_cap_short_of_a_separator", "<b id=\"px\">12345678,9</b>", "12345678", std::nullopt, {"id=\"px\"", ">"}, {}, 1,
+     Naming::OwnName, false},
 };
 
 class FindTextTest : public ::testing::TestWithParam<FindCase> {};
@@ -227,6 +236,14 @@ TEST(FindTextTest, KindsNarrowTheListAndMendWritesTheBest) {
   // A value only the text kind can cut: a sign in front.
   EXPECT_EQ(Tool({"find", "--value", "-0.12", "--kind", "table", page}).status, kExitUsage);
   EXPECT_EQ(Tool({"find", "--value", "1.2x", "--kind", "text", page}).status, kExitUsage);
+  // A leading '.' or ',' may be typed; a separator last no cap leaves.
+  EXPECT_EQ(Tool({"find", "--value", "-.5", "--kind", "text", page}).status, kExitNegative);
+  EXPECT_EQ(Tool({"find", "--value", "1", "--change", ",5%", "--kind", "text", page}).status, kExitNegative);
+  for (const char* typed : {"12,", "1 ", "-."}) {
+    const Outcome o = Tool({"find", "--value", typed, "--kind", "text", page});
+    EXPECT_EQ(o.status, kExitUsage) << typed;
+    EXPECT_NE(o.err.find("text-kind value "), std::string::npos) << o.err;
+  }
 }
 
 // ---- mend ------------------------------------------------------------------------------
@@ -384,6 +401,77 @@ TEST(ExplainTextTest, ShowsAFewOccurrencesTheCutOrWhyTheNumberWasMissed) {
                                      "--no-change", path}).out);
   EXPECT_EQ(few["text"]["value"]["stop"].str(), "too_few");
   EXPECT_EQ(few["text"]["value"]["reason"].str(), "the page holds 50 of the 51 occurrences of the anchor sought");
+}
+
+// A cap that would end the number on a separator, or keep no digit of it, cuts nothing:
+// explain says so, and the slot keeps its text.
+TEST(ExplainTextTest, TellsWhereACapCutsNothing) {
+  const struct {
+    std::string number;
+    int cap;
+    const char* left;  // what the cap would leave; nullptr: the cut below
+    const char* says;
+  } kCases[] = {
+      {"12,345", 3, "12,", "value          cut nothing: the cap 3 would leave \"12,\", ending on a separator: not the "
+                           "page's number, so nothing is cut (the number starts at 3 "},
+      {"12 345", 3, "12\xC2\xA0", "ending on a separator"},
+      {"12\xC2\xA0" "345", 3, "12\xC2\xA0", "ending on a separator"},
+      {"-5", 1, "-", "the cap 1 would leave \"-\", no digit"},
+      {"\xE2\x88\x92.5", 2, "-.", "the cap 2 would leave \"-.\", no digit"},
+      {".5", 1, ".", "the cap 1 would leave \".\", no digit"},
+      {"-.5", 3, nullptr, "value          \"-.5\" at 3 (line 1, col 4) up to 6: 3 characters, the cap 3 is full"},
+      {"12 345", 4, nullptr, "value          \"12\xC2\xA0" "3\" at 3"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.number + " at cap " + std::to_string(c.cap));
+    const std::string path = TempFile("cap-refused.html", "<b>" + c.number + "</b>");
+    const std::vector<std::string> args{"--kind", "text", "--anchor", "<b>", "--ordinals", "1", "--no-change",
+                                        "--cap", std::to_string(c.cap), path};
+    std::vector<std::string> text{"explain"}, json{"explain", "--json"};
+    text.insert(text.end(), args.begin(), args.end());
+    json.insert(json.end(), args.begin(), args.end());
+    const Outcome o = Tool(text);
+    EXPECT_EQ(o.status, c.left ? kExitNegative : kExitDone) << o.err;
+    EXPECT_NE(o.out.find(c.says), std::string::npos) << o.out;
+    const Json doc = Json::Parse(Tool(json).out);
+    ASSERT_TRUE(doc.error().empty()) << doc.error();
+    const Json& value = doc["text"]["value"];
+    EXPECT_EQ(value["stop"].str(), c.left ? "cap_refused" : "cut");
+    if (c.left) {
+      EXPECT_EQ(value["cap_left"].str(), c.left);
+      EXPECT_TRUE(value["text"].isNull());
+      EXPECT_TRUE(doc["value"].isNull());
+      EXPECT_FALSE(doc["whole"].boolean());
+      EXPECT_EQ(doc["stopped"]["stop"].str(), "cap_refused");
+      EXPECT_NE(o.out.find("result: value not cut; the recipe completes nowhere: the slot keeps its old texts"),
+                std::string::npos) << o.out;
+    } else {
+      EXPECT_TRUE(value["cap_left"].isNull());
+      EXPECT_TRUE(doc["whole"].boolean());
+    }
+  }
+}
+
+// An index row's text override without a change anchor seeks no change: the renewed
+// value empties the slot's change; a value not cut leaves it.
+TEST(ExplainTextTest, ARowWithoutAChangeAnchorEmptiesTheChangeWithItsValue) {
+  const std::string reg = TempFile("no-change-anchor.reg", Tool({"mend", "--row", "4", "--kind", "text", "--anchor", "<b>",
+                                                                 "--ordinals", "1"}).out);
+  const std::string cut = TempFile("no-change-anchor.html", "<b>12.5</b><i>+0.5</i>");
+  const Outcome text = Tool({"explain", "--row", "4", "--overrides", reg, cut});
+  EXPECT_EQ(text.status, kExitDone) << text.err;
+  EXPECT_NE(text.out.find("result: value \"12.5\", change emptied (no change anchor); the recipe completes"),
+            std::string::npos) << text.out;
+  const Json doc = Json::Parse(Tool({"explain", "--json", "--row", "4", "--overrides", reg, cut}).out);
+  EXPECT_EQ(doc["value"].str(), "12.5");
+  EXPECT_EQ(doc["change"].type(), Json::Type::String) << "the slot's change is emptied";
+  EXPECT_EQ(doc["change"].str(), "");
+  EXPECT_TRUE(doc["change_renewed"].isNull()) << "no change is sought";
+
+  const std::string none = TempFile("no-change-anchor-none.html", "<b>n/a</b>");
+  const Json kept = Json::Parse(Tool({"explain", "--json", "--row", "4", "--overrides", reg, none}).out);
+  EXPECT_TRUE(kept["value"].isNull());
+  EXPECT_TRUE(kept["change"].isNull()) << "the slot keeps its change";
 }
 
 TEST(ExplainTextTest, ShowsEachPartOfAnAnchorAndWhereALaterPartWasMissed) {
