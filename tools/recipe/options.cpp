@@ -196,6 +196,13 @@ std::string ReadBytes(const std::string& path, const std::string& what) {
   std::FILE* f = path == "-" ? stdin : OpenPath(path, "rb");
   if (!f) Fail(kExitUnreadable, "cannot read " + what + path + ": " + std::strerror(errno));
   std::string bytes;
+  // A file's size, where it has one, so that the bytes are held once and not in a
+  // buffer grown to twice their size.
+  if (f != stdin && std::fseek(f, 0, SEEK_END) == 0) {
+    const long size = std::ftell(f);
+    if (size > 0) bytes.reserve(static_cast<size_t>(size));
+    std::rewind(f);
+  }
   char buffer[65536];
   size_t n;
   while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
@@ -223,7 +230,7 @@ RowsInUse OverrideOptions::Load(const std::string& command) const {
     if (const std::optional<std::string> error = key.Import(ReadBytes(file, "the overrides file "), name))
       Fail(kExitUnreadable, "cannot read the overrides file " + *error);
     for (; strays < key.strays().size(); ++strays)
-      Warn(command, "warning: " + name + ": the plug-in reads no value named \"" + key.strays()[strays] +
+      Warn(command, "warning: " + name + ": the plug-in reads no value named \"" + std::string(key.strays()[strays]) +
                         "\" (it reads SourceAddressN, SourceKindN, SourceOrdinalsN, SourceCapN, SourceAnchorN and "
                         "SourceChangeAnchorN, N = 1 to 45)");
     for (; others < key.otherKeys().size(); ++others)

@@ -323,6 +323,35 @@ TEST(OverridesFileTest, WarnsOfValuesThePluginNeverReads) {
   EXPECT_NE(o.out.find("(overridden: cap)"), std::string::npos) << o.out;
 }
 
+// Names the plug-in never reads, kept each once in the order first read, across files and
+// in the hundreds of thousands; a file that does not read adds none of its own.
+TEST(OverridesFileTest, KeepsEachStrayNameOnceInTheOrderRead) {
+  auto names = [](const SettingsKey& key) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < key.strays().size(); ++i) out.emplace_back(key.strays()[i]);
+    return out;
+  };
+  SettingsKey key;
+  ASSERT_EQ(key.Import(kHead + "\"SourceB\"=dword:1\n\"SourceA\"=dword:1\n\"SourceB\"=-\n\"sourceb\"=dword:1\n", "one.reg"),
+            std::nullopt);
+  ASSERT_EQ(key.Import(kHead + "\"SourceA\"=dword:1\n\"SourceC\"=dword:1\n", "two.reg"), std::nullopt);
+  EXPECT_EQ(names(key), (std::vector<std::string>{"SourceB", "SourceA", "sourceb", "SourceC"}));
+  EXPECT_TRUE(key.Import(kHead + "\"SourceD\"=dword:1\n\"SourceC\"=dword:1\n\"SourceCap4\"=dword:99999999999\n", "bad.reg"));
+  EXPECT_EQ(names(key), (std::vector<std::string>{"SourceB", "SourceA", "sourceb", "SourceC"}));
+  ASSERT_EQ(key.Import(kHead + "\"SourceD\"=dword:1\n", "three.reg"), std::nullopt);
+  EXPECT_EQ(names(key).back(), "SourceD");
+
+  constexpr int kMany = 100000;
+  std::string many = kHead;
+  for (int i = 0; i < kMany; ++i) many += "\"SourceX" + std::to_string(i) + "\"=dword:1\n";
+  many += "\"SourceX7\"=dword:1\n\"SourceCap16\"=dword:5\n";
+  SettingsKey big;
+  ASSERT_EQ(big.Import(many, "many.reg"), std::nullopt);
+  ASSERT_EQ(big.strays().size(), static_cast<size_t>(kMany));
+  for (const int i : {0, 1, 7, 65535, 65536, kMany - 1}) EXPECT_EQ(big.strays()[i], "SourceX" + std::to_string(i));
+  EXPECT_TRUE(RowsInUse(big)[16].Overridden());
+}
+
 // What reg import stores for each form of a value, as seen under Wine: the file's bytes
 // (8-bit, or UTF-16LE after its byte order mark), the value's type and bytes.
 TEST(OverridesFileTest, StoresEachFormAsRegImportStoresIt) {
