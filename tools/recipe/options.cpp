@@ -224,11 +224,12 @@ bool OverrideOptions::Take(Options& o) {
 RowsInUse OverrideOptions::Load(const std::string& command) const {
   if (files.empty()) return RowsInUse();
   SettingsKey key;
-  size_t strays = 0, others = 0;
+  size_t strays = 0, others = 0, deletions = 0;
   for (const std::string& file : files) {
     const std::string name = file == "-" ? "standard input" : file;
     if (const std::optional<std::string> error = key.Import(ReadBytes(file, "the overrides file "), name))
       Fail(kExitUnreadable, "cannot read the overrides file " + *error);
+    for (; deletions < key.deletions().size(); ++deletions) Warn(command, "warning: " + key.deletions()[deletions]);
     for (; strays < key.strays().size(); ++strays)
       Warn(command, "warning: " + name + ": the plug-in reads no value named \"" + std::string(key.strays()[strays]) +
                         "\" (it reads SourceAddressN, SourceKindN, SourceOrdinalsN, SourceCapN, SourceAnchorN and "

@@ -60,6 +60,13 @@ bool IsSettingsKeyOrAbove(std::u16string path, bool orAbove, bool short_ = false
   return orAbove && !path.empty() && key.compare(0, path.size(), path) == 0 && key[path.size()] == u'\\';
 }
 
+// Whether a key path names a root key alone (HKEY_CURRENT_USER, say), which reg import
+// does not delete.
+bool IsRootKey(std::u16string_view path) {
+  while (!path.empty() && path.back() == u'\\') path.remove_suffix(1);
+  return path.find(u'\\') == std::u16string_view::npos;
+}
+
 // ---- The override value names ---------------------------------------------------------
 
 struct NamedPiece {
@@ -98,8 +105,9 @@ class FileReader {
 
   // Tells sink of each line that matters, in file order: Set(name, value) and Remove(name)
   // for each value line of the settings key, Clear() for a deletion of the key or a key
-  // above it, Stray(name) for another name of the key that starts with "Source", and
-  // OtherKey(path) for a key other than the settings key that holds values. Names are
+  // above it (a root key is never deleted), Deletion(path, line) for every key deletion, Stray(name) for another name of
+  // the key that starts with "Source", and OtherKey(path) for a key other than the
+  // settings key that holds values. Names are
   // upper-cased for Set and Remove, as written otherwise. Returns the error, if any.
   template <class Sink>
   std::optional<std::string> Read(Sink& sink) {
@@ -128,7 +136,8 @@ class FileReader {
         if (IsSettingsKeyOrAbove(path, removal, true))
           return Error("write the root key HKEY_CURRENT_USER in full, not HKCU: not every importer reads the short name");
         inKey = !removal && IsSettingsKeyOrAbove(path, false);
-        if (removal && IsSettingsKeyOrAbove(path, true)) sink.Clear();
+        if (removal) sink.Deletion(path, number_);
+        if (removal && !IsRootKey(path) && IsSettingsKeyOrAbove(path, true)) sink.Clear();
         otherKey_ = removal || inKey ? std::u16string() : path;
         continue;
       }
@@ -636,17 +645,36 @@ std::optional<std::string> SettingsKey::Import(std::string_view bytes, const std
   struct Sink {
     SettingsKey& key;
     std::map<std::u16string, RegistryValue> values;
+    const std::string& fileName;
     void Set(const std::u16string& name, RegistryValue v) { values[name] = std::move(v); }
     void Remove(const std::u16string& name) { values.erase(name); }
     void Clear() { values.clear(); }
     void Stray(const std::u16string& name) { key.strays_.Add(Narrow(name)); }
     void OtherKey(const std::u16string& path) { key.otherKeys_.push_back(Narrow(path)); }
-  } sink{*this, values_};
-  const size_t strays = strays_.size(), otherKeys = otherKeys_.size();
+    // reg import deletes the key and everything under it: said of every such line, and
+    // loudest where the settings key goes with it.
+    void Deletion(const std::u16string& path, int line) {
+      const std::string shown = "[-" + EscapedKeyPath(Narrow(path)) + "]";
+      std::string what;
+      if (IsRootKey(path))
+        what = " names a root key, which reg import leaves in place: the line deletes nothing";
+      else if (IsSettingsKeyOrAbove(path, false))
+        what = " deletes the settings key: reg import would take every setting, last quote and source override of the "
+               "plug-in away";
+      else if (IsSettingsKeyOrAbove(path, true))
+        what = " deletes that key and every key and value under it, the settings key [" + std::string(kSettingsKeyPath) +
+               "] among them: reg import would take all of them away, not the plug-in's settings alone";
+      else
+        what = " deletes that key and every key and value under it: reg import would take them away";
+      key.deletions_.push_back(fileName + ":" + std::to_string(line) + ": " + shown + what);
+    }
+  } sink{*this, values_, name};
+  const size_t strays = strays_.size(), otherKeys = otherKeys_.size(), deletions = deletions_.size();
   FileReader reader(bytes, name, eightBit);
   if (std::optional<std::string> error = reader.Read(sink)) {
     strays_.Truncate(strays);
     otherKeys_.resize(otherKeys);
+    deletions_.resize(deletions);
     return error;
   }
   values_ = std::move(sink.values);

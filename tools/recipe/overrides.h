@@ -88,11 +88,15 @@ class SettingsKey {
   // Keys other than the settings key (compared in any case, as the registry compares
   // them) under which the files hold values, as written, in the order read.
   const std::vector<std::string>& otherKeys() const { return otherKeys_; }
+  // Each line that deletes a key ([-KEY]), as "NAME:LINE: what reg import would delete",
+  // in the order read: any key, and the settings key or one above it above all.
+  const std::vector<std::string>& deletions() const { return deletions_; }
 
  private:
   std::map<std::u16string, RegistryValue> values_;  // by upper-cased name
   NameList strays_;
   std::vector<std::string> otherKeys_;
+  std::vector<std::string> deletions_;
 };
 
 // One row as the plug-in holds it after loading the settings key.
