@@ -231,11 +231,11 @@ RowsInUse OverrideOptions::Load(const std::string& command) const {
       Fail(kExitUnreadable, "cannot read the overrides file " + *error);
     for (; deletions < key.deletions().size(); ++deletions) Warn(command, "warning: " + key.deletions()[deletions]);
     for (; strays < key.strays().size(); ++strays)
-      Warn(command, "warning: " + name + ": the plug-in reads no value named \"" + std::string(key.strays()[strays]) +
+      Warn(command, "warning: " + name + ": the plug-in reads no value named \"" + Escaped(key.strays()[strays]) +
                         "\" (it reads SourceAddressN, SourceKindN, SourceOrdinalsN, SourceCapN, SourceAnchorN and "
                         "SourceChangeAnchorN, N = 1 to 45)");
     for (; others < key.otherKeys().size(); ++others)
-      Warn(command, "warning: " + name + ": [" + key.otherKeys()[others] + "] is not the settings key [" +
+      Warn(command, "warning: " + name + ": [" + EscapedPath(key.otherKeys()[others]) + "] is not the settings key [" +
                         kSettingsKeyPath + "]: the plug-in reads none of its values");
   }
   RowsInUse rows(key);

@@ -168,7 +168,7 @@ class FileReader {
         continue;
       }
       if (value && value->codePageText)
-        return Error(Narrow(valueName) + " holds characters outside ASCII, which reg import reads from an 8-bit file "
+        return Error(Escaped(Narrow(valueName)) + " holds characters outside ASCII, which reg import reads from an 8-bit file "
                      "in the machine's code page; percent-encode them in an address, or save the file as UTF-16LE");
       if (value) sink.Set(key, std::move(*value));
       else sink.Remove(key);
@@ -654,7 +654,7 @@ std::optional<std::string> SettingsKey::Import(std::string_view bytes, const std
     // reg import deletes the key and everything under it: said of every such line, and
     // loudest where the settings key goes with it.
     void Deletion(const std::u16string& path, int line) {
-      const std::string shown = "[-" + EscapedKeyPath(Narrow(path)) + "]";
+      const std::string shown = "[-" + EscapedPath(Narrow(path)) + "]";
       std::string what;
       if (IsRootKey(path))
         what = " names a root key, which reg import leaves in place: the line deletes nothing";

@@ -55,12 +55,12 @@ size_t Utf8Length(std::string_view bytes) {
 
 namespace {
 
-// keyPath: a backslash, '[' and ']' stay as they are.
-std::string EscapedText(std::string_view bytes, bool keyPath) {
+// path: a backslash, '[' and ']' stay as they are.
+std::string EscapedText(std::string_view bytes, bool path) {
   std::string out;
   for (size_t i = 0; i < bytes.size(); ++i) {
     const auto c = static_cast<unsigned char>(bytes[i]);
-    if (keyPath && (c == '\\' || c == '[' || c == ']')) {
+    if (path && (c == '\\' || c == '[' || c == ']')) {
       out += static_cast<char>(c);
       continue;
     }
@@ -91,7 +91,7 @@ std::string EscapedText(std::string_view bytes, bool keyPath) {
 
 std::string Escaped(std::string_view bytes) { return EscapedText(bytes, false); }
 
-std::string EscapedKeyPath(std::string_view bytes) { return EscapedText(bytes, true); }
+std::string EscapedPath(std::string_view bytes) { return EscapedText(bytes, true); }
 
 std::string FramedExcerpt(const PageText::Excerpt& e) {
   return Escaped(e.before) + "[" + Escaped(e.token) + "]" + Escaped(e.after);
