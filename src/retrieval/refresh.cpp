@@ -8,6 +8,18 @@
 #include "retrieval/http_request.h"
 #include "retrieval/scanner.h"
 
+namespace {
+
+// Whether WinINet is in the process or loads now. The plug-in imports it through a
+// delay-load table, whose helper raises an exception that ends the host when the DLL
+// cannot be loaded; asked first, a missing WinINet fails the download instead. The
+// reference taken stays, as the helper's own does.
+bool WinInetLoads() {
+  return GetModuleHandleW(L"wininet.dll") != nullptr || LoadLibraryW(L"wininet.dll") != nullptr;
+}
+
+}  // namespace
+
 void RefreshItem(int32_t slot) {
   const int32_t sourceIndex = g.sourceIndex[slot];
   const RowClass rowClass = RowClassOf(sourceIndex);
@@ -28,6 +40,7 @@ void RefreshItem(int32_t slot) {
     address = g.UrlBuffer;
   }
 
+  if (!WinInetLoads()) return;
   HINTERNET internet =
       g.settings.proxyType == 0
           ? InternetOpenW(kUserAgent, INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0)

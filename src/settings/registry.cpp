@@ -133,17 +133,23 @@ void ReadOverridePiece(HKEY key, OverridePiece piece, int32_t row, BYTE (&buffer
                                                    : StoredValue::Unreadable;
 }
 
-// Which rows have a value named for a piece of their override: one pass over the key's
-// value names, so that rows with none are not asked for each piece's value. described
-// is how many of the key's values the load has found among the settings: when the key
-// holds no more than those, none can be an override's, and no name is read.
+// Which rows have a value named for a piece of their override. described is how many of
+// the key's values the load has found among the settings: when the key holds no more
+// than those, none can be an override's and nothing is asked. A key of a few values more
+// is read in one pass over its names, so that rows with none are not asked for each
+// piece's value; a key holding more values than there are pieces to ask for has every
+// piece asked for by name, so that no override is missed however many values it holds.
 void RowsWithOverrides(HKEY key, DWORD described, bool (&stored)[kCatalogueRows]) {
-  char16_t probe[kOverrideNameCapacity];
-  DWORD probeLength = kOverrideNameCapacity;
-  if (RegEnumValueW(key, described, Wide(probe), &probeLength, nullptr, nullptr, nullptr, nullptr) ==
-      ERROR_NO_MORE_ITEMS)
+  constexpr DWORD kPiecesByName = (kCatalogueRows - 1) * kOverridePieceCount;
+  DWORD values = 0;
+  const LONG info = RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values,
+                                     nullptr, nullptr, nullptr, nullptr);
+  if (info == ERROR_SUCCESS && values <= described) return;
+  if (info != ERROR_SUCCESS || values > kPiecesByName) {
+    for (bool& row : stored) row = true;
     return;
-  for (DWORD index = 0; index < 100000; ++index) {
+  }
+  for (DWORD index = 0; index < values; ++index) {
     char16_t name[kOverrideNameCapacity];
     DWORD length = kOverrideNameCapacity;
     const LONG status = RegEnumValueW(key, index, Wide(name), &length, nullptr, nullptr, nullptr, nullptr);

@@ -105,3 +105,9 @@ set_tests_properties(release_zip PROPERTIES TIMEOUT 300 LABELS xvfb FIXTURES_REQ
 add_test(NAME host_stale_desktop
   COMMAND bash ${PROJECT_SOURCE_DIR}/tests/host/stale_desktop_test.sh ${CMAKE_BINARY_DIR})
 set_tests_properties(host_stale_desktop PROPERTIES TIMEOUT 180 LABELS xvfb)
+
+# The real item in a screen whose process cannot have WinINet (disabled, or a wininet.dll
+# without its functions): taps keep every slot's texts, in a fresh prefix.
+add_test(NAME host_no_wininet
+  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/host/no_wininet_test.sh ${CMAKE_BINARY_DIR} ${TICKERLET_NATIVE_BUILD})
+set_tests_properties(host_no_wininet PROPERTIES TIMEOUT 240 FIXTURES_REQUIRED native)

@@ -546,6 +546,41 @@ TEST_F(OverrideTest, LoadTakesAValidOverrideAndDeletingItGivesBackTheBuiltInRow)
   EXPECT_EQ(Recipe(g.SourceCatalogue[2]), Recipe(stock)) << "the address and kind stay";
 }
 
+// Values of other programs in the settings key, named to come before every name of ours
+// where the key's names are listed (Wine lists them sorted): a few, more than there are
+// pieces of overrides to ask for, and more than a hundred thousand. Each row's override
+// is still taken, and the settings read as before.
+TEST_F(OverrideTest, OverridesAreTakenHoweverManyOtherValuesTheKeyHolds) {
+  SampleState();
+  SaveSettings();
+  ASSERT_EQ(SaveQuoteCache(), 0);
+  const std::map<std::wstring, std::string> described = LoadedFields();
+  StoreMend(16, L"https://quotes.example/ftse?x=1", L"trade", L"3,1,4,0,2", 5);
+  WriteDword(HKEY_CURRENT_USER, kKey, L"SourceCap45", 3);
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, KEY_SET_VALUE, &key), ERROR_SUCCESS);
+  int stored = 0;
+  for (const int others : {3, 300, 100001}) {
+    SCOPED_TRACE(std::to_string(others) + " other values");
+    for (; stored < others; ++stored) {
+      wchar_t name[16];
+      swprintf(name, 16, L"A%06d", stored);  // in the order they are listed: each is added at the end
+      const DWORD data = 1;
+      ASSERT_EQ(RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof data),
+                ERROR_SUCCESS);
+    }
+    ResetPluginState();
+    LoadSettings();
+    EXPECT_EQ(Utf8(FieldText(g.SourceCatalogue[16].url)), "https://quotes.example/ftse?x=1");
+    EXPECT_EQ(g.SourceCatalogue[16].scanKind, TradeLabelAnchor);
+    EXPECT_EQ(g.SourceCatalogue[16].digitCap, 5);
+    EXPECT_EQ(g.SourceCatalogue[45].digitCap, 3);
+    EXPECT_EQ(Recipe(g.SourceCatalogue[20]), Recipe(BuiltInRow(20)));
+    ExpectFields(described);
+  }
+  RegCloseKey(key);
+}
+
 // Stored values that no mend would write: the row keeps its built-in recipe whole, and
 // a valid override of another row in the same key is still taken.
 TEST_F(OverrideTest, AnyBadPieceLeavesTheWholeRowBuiltIn) {

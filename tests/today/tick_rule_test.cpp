@@ -36,6 +36,14 @@ const TickCase kCases[] = {
     {"the count must equal the threshold", 1, 0, 0, 0, 25, true, {9, 9, 9}, "...", 28, true},
     {"leaving and re-entering the hours refreshes again",
      1, 0, 0, 1, 0, false, {10, 15, 10}, "R.R", 0, true},
+    // Stored positions that no list offers count as the first entry, 07:00 and 15:00.
+    {"start and end past their lists", 1, 5, 9, 0, 0, false, {6, 7, 14, 15}, ".R..", 2, false},
+    {"start and end before their lists", 1, -1, -1, 0, 0, false, {6, 7, 14, 15}, ".R..", 2, false},
+    {"start and end at the largest 32-bit number",
+     1, INT32_MAX, INT32_MAX, 0, 0, false, {6, 7, 14, 15}, ".R..", 2, false},
+    {"start and end at the smallest 32-bit number",
+     1, INT32_MIN, INT32_MIN, 0, 0, false, {6, 7, 14, 15}, ".R..", 2, false},
+    {"the largest end with a start in its list", 1, 4, INT32_MAX, 0, 0, false, {10, 11, 15, 23}, ".R..", 2, false},
 };
 
 class TickRuleTest : public PluginStateTest, public ::testing::WithParamInterface<TickCase> {};

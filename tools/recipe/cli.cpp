@@ -55,12 +55,13 @@ void SourceJson(JsonWriter& json, int row, const std::optional<std::string>& cod
   json.EndObject();
 }
 
-// Where a saved page came from, for a line: "fetch --row 2 --code AAPL from URL".
+// Where a saved page came from, for a line: "fetch --row 2 --code AAPL from URL". The
+// file's texts with their control bytes escaped: it is any file beside the page.
 std::string SavedText(const PageSource& s) {
   std::string text = "fetch --row " + std::to_string(s.row);
-  if (s.code) text += " --code " + *s.code;
-  text += " from " + s.address;
-  if (s.finalAddress != s.address) text += ", redirected to " + s.finalAddress;
+  if (s.code) text += " --code " + Escaped(*s.code);
+  text += " from " + EscapedPath(s.address);
+  if (s.finalAddress != s.address) text += ", redirected to " + EscapedPath(s.finalAddress);
   return text;
 }
 
@@ -412,7 +413,7 @@ void RefuseOtherPage(int row, const std::optional<std::string>& code, const Page
                          n + " from this page all the same");
   if (s.row == row && code && !SameCode(*code, s.code.value_or("")))
     Fail(kExitUsage, path + " was saved by " + SavedText(s) + ": it is the page of " +
-                         (s.code ? "the code " + *s.code : std::string("no code")) + ", not of " + *code + ". Fetch it (" +
+                         (s.code ? "the code " + Escaped(*s.code) : std::string("no code")) + ", not of " + *code + ". Fetch it (" +
                          fetchRow + ") and find on it, or give --force to mend row " + n + " from this page all the same");
 }
 
@@ -422,7 +423,8 @@ void RefuseOtherPage(int row, const std::optional<std::string>& code, const Page
 // or forced before.
 void NoteOtherAddress(int row, const std::optional<std::string>& address, const PageSource& s, const std::string& path) {
   const std::optional<std::string>& code = s.code;
-  const std::string came = path + " came from " + s.address + (s.finalAddress != s.address ? " (redirected to " + s.finalAddress + ")" : "");
+  const std::string came = path + " came from " + EscapedPath(s.address) +
+                           (s.finalAddress != s.address ? " (redirected to " + EscapedPath(s.finalAddress) + ")" : "");
   if (address) {
     const std::string stored = RowClassOf(row) == RowClass::Stock ? *address + code.value_or("") : *address;
     if (stored != s.address) Warn("find", "note: " + came + "; the file stores the address " + *address);
@@ -778,7 +780,8 @@ void RequestJson(JsonWriter& j, const FetchResult& f, const Connection& connecti
 std::string RequestText(const FetchResult& f, const Connection& connection) {
   std::string out = ConnectionText(connection);
   for (size_t i = 0; i < f.targets.size(); ++i) {
-    out += (i == 0 ? "GET " : "redirected: GET ") + f.targets[i];
+    // A redirect's target is the server's text.
+    out += (i == 0 ? "GET " : "redirected: GET ") + EscapedPath(f.targets[i]);
     if (connection.proxy) out += " via proxy " + *connection.proxy;
     out += "\n";
   }
@@ -859,7 +862,8 @@ int Fetch(const std::vector<std::string>& args, bool json) {
         (f.ok ? ExplanationText(page, e) : ""));
   }
   if (!f.ok) {
-    std::fprintf(stderr, "tickerlet-recipe fetch: download failed: %s (%s)\n", f.error.c_str(), f.addresses.back().c_str());
+    std::fprintf(stderr, "tickerlet-recipe fetch: download failed: %s (%s)\n", f.error.c_str(),
+                 EscapedPath(f.addresses.back()).c_str());
     return kExitDownload;
   }
   return e.Whole() ? kExitDone : kExitNegative;

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "page_text.h"
 #include "recipe.h"
 
 namespace recipe {
@@ -109,7 +110,8 @@ FetchResult Fetch(const std::string& first, const FetchOptions& options, const C
     // A body that ends early ends the plug-in's reads as an end of the page would.
     result.cut = code == CURLE_PARTIAL_FILE;
     if (code != CURLE_OK && !result.cut) {
-      const std::string why = error[0] ? error : curl_easy_strerror(code);
+      // curl's words may quote a redirect's address, the server's text.
+      const std::string why = EscapedPath(error[0] ? error : curl_easy_strerror(code));
       if (sink.tooLong)
         result.error = "the page is longer than " + std::to_string(options.mostBytes) + " bytes";
       else if (code == CURLE_OPERATION_TIMEDOUT)

@@ -364,7 +364,8 @@ continued with \), "Name"=-. Each value is taken as reg import stores it: hex(1)
 hex(2) and hex(7) bytes of an 8-bit file each a character with a terminator appended
 when the last byte is not 0, those of a UTF-16 file with a terminator appended when the
 last unit is not 0. Only the values of the key above count (its name in any case); values
-under another key, and names the plug-in never reads, are warned of. A file that does
+under another key, names the plug-in never reads, and every [-KEY] line (reg import
+deletes that key and all below it; a root key it leaves) are warned of. A file that does
 not read so is refused (exit 5, "FILE:LINE: why"), and so are the lines reg import skips
 (type tags not in lower case, DWORD: or HEX(1):; a space before a byte's comma; a header
 line with anything more), an odd hex(1) of a UTF-16 file, and an override's text outside

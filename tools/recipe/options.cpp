@@ -196,6 +196,13 @@ std::string ReadBytes(const std::string& path, const std::string& what) {
   std::FILE* f = path == "-" ? stdin : OpenPath(path, "rb");
   if (!f) Fail(kExitUnreadable, "cannot read " + what + path + ": " + std::strerror(errno));
   std::string bytes;
+  // A file's size, where it has one, so that the bytes are held once and not in a
+  // buffer grown to twice their size.
+  if (f != stdin && std::fseek(f, 0, SEEK_END) == 0) {
+    const long size = std::ftell(f);
+    if (size > 0) bytes.reserve(static_cast<size_t>(size));
+    std::rewind(f);
+  }
   char buffer[65536];
   size_t n;
   while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
@@ -217,17 +224,18 @@ bool OverrideOptions::Take(Options& o) {
 RowsInUse OverrideOptions::Load(const std::string& command) const {
   if (files.empty()) return RowsInUse();
   SettingsKey key;
-  size_t strays = 0, others = 0;
+  size_t strays = 0, others = 0, deletions = 0;
   for (const std::string& file : files) {
     const std::string name = file == "-" ? "standard input" : file;
     if (const std::optional<std::string> error = key.Import(ReadBytes(file, "the overrides file "), name))
       Fail(kExitUnreadable, "cannot read the overrides file " + *error);
+    for (; deletions < key.deletions().size(); ++deletions) Warn(command, "warning: " + key.deletions()[deletions]);
     for (; strays < key.strays().size(); ++strays)
-      Warn(command, "warning: " + name + ": the plug-in reads no value named \"" + key.strays()[strays] +
+      Warn(command, "warning: " + name + ": the plug-in reads no value named \"" + Escaped(key.strays()[strays]) +
                         "\" (it reads SourceAddressN, SourceKindN, SourceOrdinalsN, SourceCapN, SourceAnchorN and "
                         "SourceChangeAnchorN, N = 1 to 45)");
     for (; others < key.otherKeys().size(); ++others)
-      Warn(command, "warning: " + name + ": [" + key.otherKeys()[others] + "] is not the settings key [" +
+      Warn(command, "warning: " + name + ": [" + EscapedPath(key.otherKeys()[others]) + "] is not the settings key [" +
                         kSettingsKeyPath + "]: the plug-in reads none of its values");
   }
   RowsInUse rows(key);

@@ -60,6 +60,13 @@ bool IsSettingsKeyOrAbove(std::u16string path, bool orAbove, bool short_ = false
   return orAbove && !path.empty() && key.compare(0, path.size(), path) == 0 && key[path.size()] == u'\\';
 }
 
+// Whether a key path names a root key alone (HKEY_CURRENT_USER, say), which reg import
+// does not delete.
+bool IsRootKey(std::u16string_view path) {
+  while (!path.empty() && path.back() == u'\\') path.remove_suffix(1);
+  return path.find(u'\\') == std::u16string_view::npos;
+}
+
 // ---- The override value names ---------------------------------------------------------
 
 struct NamedPiece {
@@ -89,17 +96,21 @@ std::u16string NameKey(OverridePiece piece, int row) {
 
 // ---- The reader -------------------------------------------------------------------------
 
-// One registry file, line by line, as reg import reads it.
+// One registry file, line by line, as reg import reads it: its bytes (8-bit, or UTF-16LE
+// after the byte order mark), each line decoded only as it is read.
 class FileReader {
  public:
-  FileReader(std::u16string text, const std::string& name, bool eightBit)
-      : text_(std::move(text)), name_(name), eightBit_(eightBit) {}
+  FileReader(std::string_view bytes, const std::string& name, bool eightBit)
+      : bytes_(bytes), name_(name), eightBit_(eightBit), units_(eightBit ? bytes.size() : bytes.size() / 2) {}
 
-  // Calls set(name, value) and remove(name) for each value line of the settings key and
-  // clear() for a deletion of the key or a key above it; other names of the key that
-  // start with "Source" go to strays. Returns the error, if any.
-  template <class Set, class Remove, class Clear>
-  std::optional<std::string> Read(Set set, Remove remove, Clear clear) {
+  // Tells sink of each line that matters, in file order: Set(name, value) and Remove(name)
+  // for each value line of the settings key, Clear() for a deletion of the key or a key
+  // above it (a root key is never deleted), Deletion(path, line) for every key deletion, Stray(name) for another name of
+  // the key that starts with "Source", and OtherKey(path) for a key other than the
+  // settings key that holds values. Names are
+  // upper-cased for Set and Remove, as written otherwise. Returns the error, if any.
+  template <class Sink>
+  std::optional<std::string> Read(Sink& sink) {
     if (!NextLine()) {
       number_ = 1;
       return Error("the file is empty; its first line must be \"" + std::string(kHeader) + "\"");
@@ -125,7 +136,8 @@ class FileReader {
         if (IsSettingsKeyOrAbove(path, removal, true))
           return Error("write the root key HKEY_CURRENT_USER in full, not HKCU: not every importer reads the short name");
         inKey = !removal && IsSettingsKeyOrAbove(path, false);
-        if (removal && IsSettingsKeyOrAbove(path, true)) clear();
+        if (removal) sink.Deletion(path, number_);
+        if (removal && !IsRootKey(path) && IsSettingsKeyOrAbove(path, true)) sink.Clear();
         otherKey_ = removal || inKey ? std::u16string() : path;
         continue;
       }
@@ -146,35 +158,41 @@ class FileReader {
       if (auto e = Data(value)) return Error(*e);
       if (!inKey) {
         // Values of another key: a typo in the key's name leaves the plug-in without them.
-        if (!otherKey_.empty()) otherKeys.push_back(Narrow(otherKey_));
+        if (!otherKey_.empty()) sink.OtherKey(otherKey_);
         otherKey_.clear();
         continue;
       }
       const std::u16string key = UpperOf(valueName);
       if (OverrideNames().count(key) == 0) {
-        if (key.compare(0, 6, u"SOURCE") == 0) strays.push_back(Narrow(valueName));
+        if (key.compare(0, 6, u"SOURCE") == 0) sink.Stray(valueName);
         continue;
       }
       if (value && value->codePageText)
-        return Error(Narrow(valueName) + " holds characters outside ASCII, which reg import reads from an 8-bit file "
+        return Error(Escaped(Narrow(valueName)) + " holds characters outside ASCII, which reg import reads from an 8-bit file "
                      "in the machine's code page; percent-encode them in an address, or save the file as UTF-16LE");
-      if (value) set(key, std::move(*value));
-      else remove(key);
+      if (value) sink.Set(key, std::move(*value));
+      else sink.Remove(key);
     }
     return std::nullopt;
   }
 
-  std::vector<std::string> strays;
-  std::vector<std::string> otherKeys;  // keys other than the settings key that hold values
-
  private:
+  char16_t Unit(size_t i) const {
+    if (eightBit_) return static_cast<unsigned char>(bytes_[i]);
+    return static_cast<char16_t>(static_cast<unsigned char>(bytes_[2 * i]) | static_cast<unsigned char>(bytes_[2 * i + 1]) << 8);
+  }
   bool NextLine() {
     // A file that ends with a line break has no further, empty line.
-    if (next_ >= text_.size()) return false;
-    const size_t end = text_.find(u'\n', next_);
-    line_ = text_.substr(next_, end == std::u16string::npos ? std::u16string::npos : end - next_);
+    if (next_ >= units_) return false;
+    line_.clear();
+    size_t i = next_;
+    for (; i < units_; ++i) {
+      const char16_t c = Unit(i);
+      if (c == u'\n') break;
+      line_ += c;
+    }
     if (!line_.empty() && line_.back() == u'\r') line_.pop_back();
-    next_ = end == std::u16string::npos ? text_.size() : end + 1;
+    next_ = i < units_ ? i + 1 : units_;
     ++number_;
     at_ = 0;
     return true;
@@ -315,9 +333,10 @@ class FileReader {
     return std::nullopt;
   }
 
-  std::u16string text_;
+  std::string_view bytes_;
   std::string name_;
   bool eightBit_;
+  size_t units_;  // characters of an 8-bit file, units of a UTF-16 one
   std::u16string line_;
   std::u16string otherKey_;  // the key of the lines read, when it is not the settings key
   size_t next_ = 0, at_ = 0;
@@ -552,43 +571,113 @@ const char* PieceName(OverridePiece piece) {
   return "";
 }
 
+// ---- NameList ----------------------------------------------------------------------------
+
+namespace {
+
+uint64_t NameHash(std::string_view name) {
+  uint64_t hash = 14695981039346656037u;  // FNV-1a
+  for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
+  return hash;
+}
+
+}  // namespace
+
+std::string_view NameList::operator[](size_t i) const {
+  const uint32_t start = i == 0 ? 0 : ends_[i - 1];
+  return std::string_view(bytes_).substr(start, ends_[i] - start);
+}
+
+size_t NameList::Slot(std::string_view name) const {
+  const size_t mask = slots_.size() - 1;
+  for (size_t slot = NameHash(name) & mask;; slot = (slot + 1) & mask)
+    if (slots_[slot] == 0 || (*this)[slots_[slot] - 1] == name) return slot;
+}
+
+void NameList::Rehash(size_t slots) {
+  slots_.assign(slots, 0);
+  for (size_t i = 0; i < ends_.size(); ++i) slots_[Slot((*this)[i])] = static_cast<uint32_t>(i + 1);
+}
+
+bool NameList::Add(std::string_view name) {
+  if (slots_.empty()) Rehash(16);
+  const size_t slot = Slot(name);
+  if (slots_[slot] != 0) return false;
+  bytes_ += name;
+  ends_.push_back(static_cast<uint32_t>(bytes_.size()));
+  slots_[slot] = static_cast<uint32_t>(ends_.size());
+  if (ends_.size() * 2 > slots_.size()) Rehash(slots_.size() * 2);
+  return true;
+}
+
+void NameList::Truncate(size_t count) {
+  if (count >= ends_.size()) return;
+  ends_.resize(count);
+  bytes_.resize(count == 0 ? 0 : ends_.back());
+  Rehash(slots_.size());
+}
+
 // ---- SettingsKey -----------------------------------------------------------------------
 
 std::optional<std::string> SettingsKey::Import(std::string_view bytes, const std::string& name) {
-  std::u16string text;
   bool eightBit = true;
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
     if (bytes.size() % 2 != 0) return name + ": a UTF-16LE file of an odd number of bytes";
-    for (size_t i = 2; i < bytes.size(); i += 2)
-      text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8);
+    bytes.remove_prefix(2);
     eightBit = false;
   } else if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE && static_cast<unsigned char>(bytes[1]) == 0xFF) {
     return name + ": a UTF-16 big-endian file; registry files are ASCII or UTF-16LE";
   } else if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
     return name + ": starts with a UTF-8 byte order mark; save it as ASCII or UTF-16LE";
-  } else {
-    for (unsigned char c : bytes) text += static_cast<char16_t>(c);
   }
-  if (const size_t zero = text.find(u'\0'); zero != std::u16string::npos) {
+  {
+    const size_t width = eightBit ? 1 : 2;
     size_t line = 1;
-    for (size_t i = 0; i < zero; ++i) line += text[i] == u'\n';
-    return name + ":" + std::to_string(line) + ": a 0 character; registry files hold none";
+    for (size_t i = 0; i + width <= bytes.size(); i += width) {
+      const bool zero = bytes[i] == 0 && (eightBit || bytes[i + 1] == 0);
+      if (zero) return name + ":" + std::to_string(line) + ": a 0 character; registry files hold none";
+      line += bytes[i] == '\n' && (eightBit || bytes[i + 1] == 0);
+    }
   }
 
-  // The file's values apply only when the whole file reads.
-  std::map<std::u16string, RegistryValue> values = values_;
-  FileReader reader(std::move(text), name, eightBit);
-  const std::optional<std::string> error = reader.Read(
-      [&](const std::u16string& key, RegistryValue v) { values[key] = std::move(v); },
-      [&](const std::u16string& key) { values.erase(key); }, [&] { values.clear(); });
-  if (error) return error;
-  values_ = std::move(values);
-  for (std::string& s : reader.strays) {
-    bool seen = false;
-    for (const std::string& t : strays_) seen = seen || t == s;
-    if (!seen) strays_.push_back(std::move(s));
+  // The file's values apply only when the whole file reads: they are staged, and the
+  // names it adds to the warnings are taken back if it does not.
+  struct Sink {
+    SettingsKey& key;
+    std::map<std::u16string, RegistryValue> values;
+    const std::string& fileName;
+    void Set(const std::u16string& name, RegistryValue v) { values[name] = std::move(v); }
+    void Remove(const std::u16string& name) { values.erase(name); }
+    void Clear() { values.clear(); }
+    void Stray(const std::u16string& name) { key.strays_.Add(Narrow(name)); }
+    void OtherKey(const std::u16string& path) { key.otherKeys_.push_back(Narrow(path)); }
+    // reg import deletes the key and everything under it: said of every such line, and
+    // loudest where the settings key goes with it.
+    void Deletion(const std::u16string& path, int line) {
+      const std::string shown = "[-" + EscapedPath(Narrow(path)) + "]";
+      std::string what;
+      if (IsRootKey(path))
+        what = " names a root key, which reg import leaves in place: the line deletes nothing";
+      else if (IsSettingsKeyOrAbove(path, false))
+        what = " deletes the settings key: reg import would take every setting, last quote and source override of the "
+               "plug-in away";
+      else if (IsSettingsKeyOrAbove(path, true))
+        what = " deletes that key and every key and value under it, the settings key [" + std::string(kSettingsKeyPath) +
+               "] among them: reg import would take all of them away, not the plug-in's settings alone";
+      else
+        what = " deletes that key and every key and value under it: reg import would take them away";
+      key.deletions_.push_back(fileName + ":" + std::to_string(line) + ": " + shown + what);
+    }
+  } sink{*this, values_, name};
+  const size_t strays = strays_.size(), otherKeys = otherKeys_.size(), deletions = deletions_.size();
+  FileReader reader(bytes, name, eightBit);
+  if (std::optional<std::string> error = reader.Read(sink)) {
+    strays_.Truncate(strays);
+    otherKeys_.resize(otherKeys);
+    deletions_.resize(deletions);
+    return error;
   }
-  otherKeys_.insert(otherKeys_.end(), reader.otherKeys.begin(), reader.otherKeys.end());
+  values_ = std::move(sink.values);
   return std::nullopt;
 }
 

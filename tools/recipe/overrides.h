@@ -46,6 +46,27 @@ std::string OverrideName(OverridePiece piece, int row);
 // "address", "kind", "ordinals", "cap".
 const char* PieceName(OverridePiece piece);
 
+// Names, each kept once, in the order first added: their bytes one after another, and a
+// table of them by hash. Linear in the names added, and a few bytes a name beyond its
+// own, for a file that holds a hundred thousand.
+class NameList {
+ public:
+  // Adds name unless it is there already; returns whether it was added.
+  bool Add(std::string_view name);
+  size_t size() const { return ends_.size(); }
+  std::string_view operator[](size_t i) const;
+  // Keeps the first count names only.
+  void Truncate(size_t count);
+
+ private:
+  size_t Slot(std::string_view name) const;  // where name is, or the empty slot it would take
+  void Rehash(size_t slots);
+
+  std::string bytes_;
+  std::vector<uint32_t> ends_;   // where each name ends in bytes_
+  std::vector<uint32_t> slots_;  // 1 + a name's index, 0 for none; at most half full
+};
+
 // The settings key after importing registry files one after another, later files
 // winning value by value. Only the values of the settings key itself are kept; the
 // lines of every other key are read and passed over.
@@ -62,16 +83,20 @@ class SettingsKey {
   // this object.
   void Pieces(int row, StoredValue (&stored)[kOverridePieceCount]) const;
   // Names under the settings key that start like an override's but that the plug-in never
-  // reads ("SourceCap07", "SourceKind46"), as written in the files.
-  const std::vector<std::string>& strays() const { return strays_; }
+  // reads ("SourceCap07", "SourceKind46"), as written in the files, each once.
+  const NameList& strays() const { return strays_; }
   // Keys other than the settings key (compared in any case, as the registry compares
   // them) under which the files hold values, as written, in the order read.
   const std::vector<std::string>& otherKeys() const { return otherKeys_; }
+  // Each line that deletes a key ([-KEY]), as "NAME:LINE: what reg import would delete",
+  // in the order read: any key, and the settings key or one above it above all.
+  const std::vector<std::string>& deletions() const { return deletions_; }
 
  private:
   std::map<std::u16string, RegistryValue> values_;  // by upper-cased name
-  std::vector<std::string> strays_;
+  NameList strays_;
   std::vector<std::string> otherKeys_;
+  std::vector<std::string> deletions_;
 };
 
 // One row as the plug-in holds it after loading the settings key.

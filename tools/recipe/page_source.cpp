@@ -6,6 +6,7 @@
 
 #include "model/catalogue.h"
 #include "options.h"
+#include "page_text.h"
 
 namespace recipe {
 
@@ -50,7 +51,7 @@ std::optional<PageSource> ReadPageSource(const std::string& page, std::string& p
       int row = 0;
       for (char c : value) row = c >= '0' && c <= '9' && row < 100 ? row * 10 + (c - '0') : 1000;
       if (value.empty() || row < 1 || row >= kCatalogueRows) {
-        problem = path + ": \"row: " + value + "\" is no catalogue row 1-45";
+        problem = path + ": \"row: " + Escaped(value) + "\" is no catalogue row 1-45";
         return std::nullopt;
       }
       s.row = row;

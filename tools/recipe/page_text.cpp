@@ -53,10 +53,17 @@ size_t Utf8Length(std::string_view bytes) {
 
 }  // namespace
 
-std::string Escaped(std::string_view bytes) {
+namespace {
+
+// path: a backslash, '[' and ']' stay as they are.
+std::string EscapedText(std::string_view bytes, bool path) {
   std::string out;
   for (size_t i = 0; i < bytes.size(); ++i) {
     const auto c = static_cast<unsigned char>(bytes[i]);
+    if (path && (c == '\\' || c == '[' || c == ']')) {
+      out += static_cast<char>(c);
+      continue;
+    }
     switch (c) {
       case '\\': out += "\\\\"; break;
       case '[': out += "\\["; break;
@@ -79,6 +86,12 @@ std::string Escaped(std::string_view bytes) {
   }
   return out;
 }
+
+}  // namespace
+
+std::string Escaped(std::string_view bytes) { return EscapedText(bytes, false); }
+
+std::string EscapedPath(std::string_view bytes) { return EscapedText(bytes, true); }
 
 std::string FramedExcerpt(const PageText::Excerpt& e) {
   return Escaped(e.before) + "[" + Escaped(e.token) + "]" + Escaped(e.after);

@@ -44,6 +44,9 @@ class PageText {
 // backslash doubled, '[' and ']' as "\[" and "\]" (they frame the token of an excerpt), \n \r \t,
 // and any other byte as \xNN.
 std::string Escaped(std::string_view bytes);
+// A registry key's path or an address for a terminal, unquoted: as Escaped, but a
+// backslash, '[' and ']' (common in both, and framing nothing there) as they are.
+std::string EscapedPath(std::string_view bytes);
 // An excerpt on one line: before[token]after, each part escaped.
 std::string FramedExcerpt(const PageText::Excerpt& e);
 

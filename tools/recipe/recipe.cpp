@@ -158,9 +158,9 @@ std::optional<AddressParts> SplitAddress(std::string_view address) {
 std::optional<AddressParts> FetchableAddress(const std::string& address, std::string* error) {
   std::optional<AddressParts> parts = SplitAddress(address);
   if (!parts)
-    *error = "not an address: " + address;
+    *error = "not an address: " + EscapedPath(address);  // a redirect's is the server's text
   else if (parts->scheme != "http" && parts->scheme != "https")
-    *error = "not an http:// or https:// address: " + address;
+    *error = "not an http:// or https:// address: " + EscapedPath(address);
   else
     return parts;
   return std::nullopt;

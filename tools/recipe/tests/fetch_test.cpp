@@ -699,7 +699,10 @@ class RecordingServer {
       std::lock_guard<std::mutex> lock(mutex_);
       seen_.push_back({req.target, req.get_header_value("Host"), req.get_header_value("User-Agent"),
                        req.get_header_value("Accept")});
-      if (req.target.find("/moved") != std::string::npos) {
+      if (req.target.find("/moved-hostile") != std::string::npos) {
+        res.status = 302;
+        res.set_header("Location", "http://elsewhere.test/\x1b[31mred\x07");
+      } else if (req.target.find("/moved") != std::string::npos) {
         res.status = 302;
         res.set_header("Location", "http://elsewhere.test/final?x=1");
       } else {
@@ -874,6 +877,50 @@ TEST(FetchRequestTest, FollowsARedirect) {
   const Json doc = Json::Parse(o.out);
   EXPECT_EQ(doc["request"]["addresses"][1].str(), "http://elsewhere.test/final?x=1");
   EXPECT_EQ(doc["value"].Bytes(), "4.25");  // row 18's cap is 6
+}
+
+// Text from files and servers reaches the terminal with its control bytes escaped, as a
+// value's text does: the names of an --overrides file, the lines of a PAGE.source, a
+// redirect's Location.
+TEST(ToolMessagesTest, EscapeTheControlBytesOfFilesAndServers) {
+  RecordingServer server;
+  const std::string plain = TempFile("plain.html", "<table><td>1</td></table>");
+  const std::string page = TempFile("hostile.html", "<table><td>1</td></table>");
+  const std::string badRow = TempFile("badrow.html", "<table><td>1</td></table>");
+  std::ofstream(page + ".source", std::ios::binary)
+      << "row: 2\ncode: AA\x1b[31m\naddress: http://a.test/\x1b[2J\nfinal-address: http://b.test/\x07\n";
+  std::ofstream(badRow + ".source", std::ios::binary) << "row: 9\x1b[2J\naddress: http://a.test/\n";
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::string> shown;  // in the output, as escaped
+  } kCases[] = {
+      {"a name the plug-in never reads",
+       {"explain", "--row", "4", "--overrides", OverridesFile("stray.reg", "\"Source\x1b[2JX\x7f\"=dword:1\r\n"), plain},
+       {"no value named \"Source\\x1B\\[2JX\\x7F\""}},
+      {"another key's name",
+       {"explain", "--row", "4", "--overrides", TempFile("other.reg", kKey + "[HKEY_CURRENT_USER\\Software\\Q\x1b]2;t\x07]\r\n\"A\"=dword:1\r\n"), plain},
+       {"[HKEY_CURRENT_USER\\Software\\Q\\x1B]2;t\\x07] is not the settings key"}},
+      {"a deleted key's name",
+       {"explain", "--row", "4", "--overrides", TempFile("deleted.reg", kKey + "[-HKEY_CURRENT_USER\\Software\\Q\x1b[2J]\r\n"), plain},
+       {"[-HKEY_CURRENT_USER\\Software\\Q\\x1B[2J] deletes that key"}},
+      {"the code and addresses of a PAGE.source",
+       {"explain", "--row", "2", page},
+       {"--code AA\\x1B\\[31m from http://a.test/\\x1B[2J, redirected to http://b.test/\\x07"}},
+      {"a PAGE.source's row", {"explain", "--row", "4", badRow}, {"\"row: 9\\x1B\\[2J\" is no catalogue row"}},
+      {"a redirect's Location",
+       {"fetch", "--row", "18", "--address", "http://quotes.test/moved-hostile", "--connect-to", HostPort(server.port())},
+       {"redirected: GET /\\x1B[31mred\\x07", "(http://elsewhere.test/\\x1B[31mred\\x07)"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const Outcome o = Tool(c.args);
+    const std::string all = o.out + o.err;
+    for (const std::string& shown : c.shown) EXPECT_NE(all.find(shown), std::string::npos) << all;
+    for (const char byte : all)
+      EXPECT_TRUE(byte == '\n' || (static_cast<unsigned char>(byte) >= 0x20 && byte != 0x7F))
+          << "a raw byte " << static_cast<int>(static_cast<unsigned char>(byte)) << " in: " << all;
+  }
 }
 
 }  // namespace

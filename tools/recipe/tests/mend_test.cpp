@@ -3,6 +3,7 @@
 // plug-in would not take, and find --mend.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -334,7 +335,8 @@ TEST(OverridesFileTest, ReadsTheSyntaxRegImportReads) {
 
 TEST(OverridesFileTest, WarnsOfValuesThePluginNeverReads) {
   // A key in another case is the settings key; a typo in it, and a name the plug-in
-  // reads for no row, are warned of once each; a key without values or deleted is not.
+  // reads for no row, are warned of once each; a key without values is not, and a key
+  // deleted is, as every deletion is.
   const std::string file = TempFile("typo.reg",
                                     "Windows Registry Editor Version 5.00\r\n"
                                     "[-HKEY_CURRENT_USER\\Software\\Morvek\\Old]\r\n"
@@ -347,12 +349,82 @@ TEST(OverridesFileTest, WarnsOfValuesThePluginNeverReads) {
   const Outcome o = Tool({"explain", "--row", "5", "--overrides", file, page});
   EXPECT_EQ(o.status, kExitNegative) << o.err;
   EXPECT_EQ(o.err, "tickerlet-recipe explain: warning: " + file +
+                       ":2: [-HKEY_CURRENT_USER\\Software\\Morvek\\Old] deletes that key and every key and value "
+                       "under it: reg import would take them away\n"
+                       "tickerlet-recipe explain: warning: " + file +
                        ": the plug-in reads no value named \"SourceCap46\" (it reads SourceAddressN, SourceKindN, "
                        "SourceOrdinalsN, SourceCapN, SourceAnchorN and SourceChangeAnchorN, N = 1 to 45)\n"
                        "tickerlet-recipe explain: warning: " + file +
                        ": [HKEY_CURRENT_USER\\Software\\Morvek\\Tickerlt] is not the settings key "
                        "[HKEY_CURRENT_USER\\Software\\Morvek\\Tickerlet]: the plug-in reads none of its values\n");
   EXPECT_NE(o.out.find("(overridden: cap)"), std::string::npos) << o.out;
+}
+
+// Every line that deletes a key is warned of, with its line: reg import deletes the key
+// and all below it. Loudest for the settings key and the keys above it, which hold the
+// settings of more than the plug-in.
+TEST(OverridesFileTest, WarnsOfEveryKeyDeletion) {
+  const std::string settings = "the settings key [HKEY_CURRENT_USER\\Software\\Morvek\\Tickerlet] among them";
+  const struct {
+    const char* line;
+    std::string says;
+  } kCases[] = {
+      {"[-HKEY_CURRENT_USER\\Software]", "[-HKEY_CURRENT_USER\\Software] deletes that key and every key and value under it, " + settings},
+      {"[-HKEY_CURRENT_USER\\]", "[-HKEY_CURRENT_USER\\] names a root key, which reg import leaves in place: the line deletes nothing"},
+      {"[-HKEY_CURRENT_USER\\Software\\Morvek\\Tickerlet]", "[-HKEY_CURRENT_USER\\Software\\Morvek\\Tickerlet] deletes the settings key"},
+      {"[-hkey_current_user\\software\\MORVEK\\tickerlet\\]  ", "[-hkey_current_user\\software\\MORVEK\\tickerlet\\] deletes the settings key"},
+      {"[-HKEY_CURRENT_USER\\Software\\Morvek\\Tickerlet\\Old]",
+       "[-HKEY_CURRENT_USER\\Software\\Morvek\\Tickerlet\\Old] deletes that key and every key and value under it: reg import"},
+      {"[-HKEY_LOCAL_MACHINE\\Software]", "[-HKEY_LOCAL_MACHINE\\Software] deletes that key and every key and value under it: reg import"},
+      {"[-HKEY_CURRENT_USER\\Software\\Q\x1b[2J]", "[-HKEY_CURRENT_USER\\Software\\Q\\x1B[2J] deletes that key"},
+  };
+  const std::string page = TempFile("deletion.html", "<table>");
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.line);
+    // The deletion twice, after the settings key's lines: each is its own warning.
+    const std::string file = TempFile("deletion.reg", kHead + "\"SourceCap5\"=dword:5\n" + c.line + "\n" + c.line + "\n");
+    const Outcome o = Tool({"explain", "--row", "5", "--overrides", file, page});
+    EXPECT_EQ(o.status, kExitNegative) << o.err;
+    for (const int line : {4, 5}) {
+      const std::string warning = "tickerlet-recipe explain: warning: " + file + ":" + std::to_string(line) + ": " + c.says;
+      EXPECT_NE(o.err.find(warning), std::string::npos) << o.err;
+    }
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 2) << o.err;
+  }
+  // As Wine's reg import was seen to do: a root key's deletion leaves the values before it.
+  SettingsKey key;
+  ASSERT_EQ(key.Import(kHead + "\"SourceCap5\"=dword:5\n[-HKEY_CURRENT_USER]\n", "root.reg"), std::nullopt);
+  EXPECT_TRUE(RowsInUse(key)[5].Overridden());
+  EXPECT_EQ(key.deletions().size(), 1u);
+}
+
+// Names the plug-in never reads, kept each once in the order first read, across files and
+// in the hundreds of thousands; a file that does not read adds none of its own.
+TEST(OverridesFileTest, KeepsEachStrayNameOnceInTheOrderRead) {
+  auto names = [](const SettingsKey& key) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < key.strays().size(); ++i) out.emplace_back(key.strays()[i]);
+    return out;
+  };
+  SettingsKey key;
+  ASSERT_EQ(key.Import(kHead + "\"SourceB\"=dword:1\n\"SourceA\"=dword:1\n\"SourceB\"=-\n\"sourceb\"=dword:1\n", "one.reg"),
+            std::nullopt);
+  ASSERT_EQ(key.Import(kHead + "\"SourceA\"=dword:1\n\"SourceC\"=dword:1\n", "two.reg"), std::nullopt);
+  EXPECT_EQ(names(key), (std::vector<std::string>{"SourceB", "SourceA", "sourceb", "SourceC"}));
+  EXPECT_TRUE(key.Import(kHead + "\"SourceD\"=dword:1\n\"SourceC\"=dword:1\n\"SourceCap4\"=dword:99999999999\n", "bad.reg"));
+  EXPECT_EQ(names(key), (std::vector<std::string>{"SourceB", "SourceA", "sourceb", "SourceC"}));
+  ASSERT_EQ(key.Import(kHead + "\"SourceD\"=dword:1\n", "three.reg"), std::nullopt);
+  EXPECT_EQ(names(key).back(), "SourceD");
+
+  constexpr int kMany = 100000;
+  std::string many = kHead;
+  for (int i = 0; i < kMany; ++i) many += "\"SourceX" + std::to_string(i) + "\"=dword:1\n";
+  many += "\"SourceX7\"=dword:1\n\"SourceCap16\"=dword:5\n";
+  SettingsKey big;
+  ASSERT_EQ(big.Import(many, "many.reg"), std::nullopt);
+  ASSERT_EQ(big.strays().size(), static_cast<size_t>(kMany));
+  for (const int i : {0, 1, 7, 65535, 65536, kMany - 1}) EXPECT_EQ(big.strays()[i], "SourceX" + std::to_string(i));
+  EXPECT_TRUE(RowsInUse(big)[16].Overridden());
 }
 
 // What reg import stores for each form of a value, as seen under Wine: the file's bytes
