@@ -17,6 +17,14 @@ constexpr UINT_PTR kPressed = 2;   // and is over it now
 constexpr int kDoneButtonSpan = 2;
 constexpr int kCloseBoxGap = 2;
 
+// OffsetRect's work, without its import (each import costs the DLL's footprint).
+void ShiftRect(RECT& r, LONG dx, LONG dy) {
+  r.left += dx;
+  r.right += dx;
+  r.top += dy;
+  r.bottom += dy;
+}
+
 void SizeToOwnerScreen(HWND dialog) {
   RECT area;
   const HWND owner = GetWindow(dialog, GW_OWNER);
@@ -53,7 +61,8 @@ void SetState(HWND dialog, UINT_PTR state) {
 
 bool OverDoneButton(HWND dialog, POINT onScreen) {
   RECT button;
-  return GetDoneButtonRect(dialog, &button) && PtInRect(&button, onScreen);
+  return GetDoneButtonRect(dialog, &button) && onScreen.x >= button.left && onScreen.x < button.right &&
+         onScreen.y >= button.top && onScreen.y < button.bottom;
 }
 
 void PaintDoneButton(HWND dialog) {
@@ -65,7 +74,7 @@ void PaintDoneButton(HWND dialog) {
   HGDIOBJ keptFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
-  if (pressed) OffsetRect(&button, 1, 1);
+  if (pressed) ShiftRect(button, 1, 1);
   DrawTextW(dc, L"OK", -1, &button, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
   SelectObject(dc, keptFont);
   ReleaseDC(dialog, dc);
@@ -147,7 +156,7 @@ BOOL GetDoneButtonRect(HWND dialog, RECT* onScreen) {
   RECT button, window;
   if (!GetPropW(dialog, kOriginalProcProp) || !DoneButtonInWindow(dialog, &button)) return FALSE;
   GetWindowRect(dialog, &window);
-  OffsetRect(&button, window.left, window.top);
+  ShiftRect(button, window.left, window.top);
   *onScreen = button;
   return TRUE;
 }

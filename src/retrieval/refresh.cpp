@@ -10,12 +10,15 @@
 
 namespace {
 
-// Whether WinINet is in the process or loads now. The plug-in imports it through a
-// delay-load table, whose helper raises an exception that ends the host when the DLL
-// cannot be loaded; asked first, a missing WinINet fails the download instead. The
-// reference taken stays, as the helper's own does.
+// Whether WinINet loads. The plug-in imports it through a delay-load table, whose
+// helper raises an exception that ends the host when the DLL cannot be loaded; asked
+// first, a missing WinINet fails the download instead. The one reference taken stays, as
+// the helper's own does. LoadLibraryA, which the delay-load helper imports anyway: each
+// import costs the DLL's footprint.
 bool WinInetLoads() {
-  return GetModuleHandleW(L"wininet.dll") != nullptr || LoadLibraryW(L"wininet.dll") != nullptr;
+  static bool loaded = false;
+  if (!loaded) loaded = LoadLibraryA("wininet.dll") != nullptr;
+  return loaded;
 }
 
 }  // namespace
