@@ -66,7 +66,8 @@ std::wstring RefreshReportText(unsigned renewed, unsigned tried, const TODAYREFR
     if (outcome != DownloadFailed) continue;
     const std::wstring why = ConnectFailureText(detail.error[i]);
     if (why.empty()) {
-      ++otherErrors[detail.error[i]];
+      // A WinINet that did not load, or lacks a function: one reason.
+      ++otherErrors[detail.error[i] == ERROR_PROC_NOT_FOUND ? ERROR_MOD_NOT_FOUND : detail.error[i]];
       continue;
     }
     ++connectTotal;
@@ -86,7 +87,10 @@ std::wstring RefreshReportText(unsigned renewed, unsigned tried, const TODAYREFR
     why.push_back(std::to_wstring(connectTotal) + L" could not connect (" + Joined(kinds, L", ") + L")");
   }
   for (const auto& [error, n] : otherErrors)
-    why.push_back(std::to_wstring(n) + L" could not download (WinINet error " + std::to_wstring(error) + L")");
+    why.push_back(std::to_wstring(n) + L" could not download (" +
+                  (error == ERROR_MOD_NOT_FOUND ? std::wstring(L"WinINet could not be loaded")
+                                                                                 : L"WinINet error " + std::to_wstring(error)) +
+                  L")");
   if (const unsigned n = counts[AddressUnusable]) why.push_back(Count(n, L"has a code too long for its address", L"have codes too long for their addresses"));
   if (const unsigned n = counts[NotTried]) why.push_back(std::to_wstring(n) + L" not refreshed yet");
   if (const unsigned n = counts[RecipeIncomplete]) why.push_back(Count(n, L"did not complete its recipe", L"did not complete their recipes"));

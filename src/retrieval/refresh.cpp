@@ -43,7 +43,11 @@ void RefreshItem(int32_t slot) {
     address = g.UrlBuffer;
   }
 
-  if (!WinInetLoads()) return;
+  if (!WinInetLoads()) {
+    g.slotOutcome[slot] = DownloadFailed;
+    g.slotError[slot] = ERROR_MOD_NOT_FOUND;
+    return;
+  }
   HINTERNET internet =
       g.settings.proxyType == 0
           ? InternetOpenW(kUserAgent, INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0)

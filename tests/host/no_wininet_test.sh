@@ -73,8 +73,8 @@ for entry in "${cases[@]}"; do
   tap refused "$overrides"
   rc=$?
   [ $rc -eq 0 ] || fail "$name: the tap exited $rc: $(cat "$scratch/refused.log")"
-  grep -qF "tap Tickerlet: 0 of 10 renewed, 10 kept their texts" "$scratch/refused.log" ||
-    fail "$name: the tap did not say that every slot kept its texts: $(cat "$scratch/refused.log")"
+  grep -qF "tap Tickerlet: 0 of 10 renewed: 10 could not download (WinINet could not be loaded)" "$scratch/refused.log" ||
+    fail "$name: the tap did not say that WinINet could not be loaded: $(cat "$scratch/refused.log")"
   for n in 0 9; do
     [ "$(stored "Value$n")" = "kept$n" ] || fail "$name: slot $n holds \"$(stored "Value$n")\", not its old \"kept$n\""
   done
