@@ -20,6 +20,8 @@
 #include <aclapi.h>
 #include <sddl.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr size_t kMaxInstanceLength = 64;
@@ -130,6 +132,28 @@ bool InstanceFromEnvironment(std::wstring* instance, std::wstring* error) {
     return false;
   }
   *instance = name;
+  return true;
+}
+
+bool WaitLimitFromEnvironment(DWORD* limitMs, std::wstring* error) {
+  wchar_t value[16] = {};
+  const DWORD length =
+      GetEnvironmentVariableW(kWaitLimitVariable, value, static_cast<DWORD>(std::size(value)));
+  if (length == 0) {
+    *limitMs = kLongestTapMs;
+    return true;
+  }
+  DWORD seconds = 0;
+  bool valid = length < 5;
+  for (DWORD i = 0; valid && i < length; ++i) {
+    valid = value[i] >= L'0' && value[i] <= L'9';
+    seconds = seconds * 10 + (value[i] - L'0');
+  }
+  if (!valid || seconds < 1 || seconds > 3600) {
+    *error = std::wstring(kWaitLimitVariable) + L" wants a number of seconds, 1 to 3600";
+    return false;
+  }
+  *limitMs = seconds * 1000;
   return true;
 }
 
@@ -490,7 +514,8 @@ HANDLE OpenScreenPipe(const std::wstring& instance, DWORD* serverId, bool* later
 }  // namespace
 
 bool SendScreenRequest(const std::wstring& instance, const ScreenRequest& request,
-                       std::wstring* error, bool* refused, std::wstring* report) {
+                       std::wstring* error, bool* refused, std::wstring* report,
+                       const RequestWait& wait) {
   if (refused) *refused = false;
   if (report) report->clear();
   const DWORD started = GetTickCount();
@@ -519,17 +544,36 @@ bool SendScreenRequest(const std::wstring& instance, const ScreenRequest& reques
                           nullptr, kSilenceMs, &bytes, &failure);
   if (!overlapped.hEvent) failure = GetLastError();
   std::wstring answer;
-  // "busy" while the screen works on it; each message within kSilenceMs.
+  // "busy" while the screen works on it; each message within kSilenceMs, and the answer
+  // within the wait's limit.
+  const DWORD sent = GetTickCount();
+  bool heardBusy = false, overLimit = false;
   while (exchanged) {
+    const DWORD waited = GetTickCount() - sent;
+    if (waited >= wait.limitMs) {
+      overLimit = true;
+      break;
+    }
+    const DWORD timeoutMs = std::min(kSilenceMs, wait.limitMs - waited);
     wchar_t reply[kMessageChars] = {};
     ResetEvent(overlapped.hEvent);
     exchanged = Finish(pipe, &overlapped, ReadFile(pipe, reply, sizeof reply, nullptr, &overlapped),
-                       nullptr, kSilenceMs, &bytes, &failure);
+                       nullptr, timeoutMs, &bytes, &failure);
+    overLimit = !exchanged && failure == ERROR_TIMEOUT && timeoutMs < kSilenceMs;
     answer.assign(reply, bytes / sizeof(wchar_t));
-    if (answer != kBusy) break;
+    if (!exchanged || answer != kBusy) break;
+    if (!heardBusy && wait.onBusy) wait.onBusy();
+    heardBusy = true;
   }
   CloseHandle(pipe);
   if (overlapped.hEvent) CloseHandle(overlapped.hEvent);
+  if (overLimit) {
+    *error = L"the running Today screen (process " + std::to_wstring(server) +
+             L") was still busy after " + std::to_wstring(wait.limitMs / 1000) +
+             L" s (the longest a tap of ten slots can take): given up; the screen may still "
+             L"finish the request";
+    return false;
+  }
   if (!exchanged) {
     *error = failure == ERROR_TIMEOUT
                  ? L"the running Today screen (process " + std::to_wstring(server) +

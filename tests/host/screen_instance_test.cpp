@@ -296,8 +296,9 @@ TEST_F(ScreenRequestTest, ClientsThatNeverWriteDoNotStopTheScreenServingOthers) 
 }
 
 // A window that works on a request for longer than the client's silence limit (as a tap
-// that refreshes every slot does): the server's "busy" keeps the client waiting.
-TEST_F(ScreenRequestTest, AScreenThatWorksLongKeepsItsClientWaiting) {
+// that refreshes every slot does): the server's "busy" keeps the client waiting, and the
+// client says once that it waits; past its wait's limit it gives up, with its reason.
+TEST_F(ScreenRequestTest, AScreenThatWorksLongKeepsItsClientWaitingUpToItsLimit) {
   WNDPROC original = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(screen_->window(), GWLP_WNDPROC));
   static WNDPROC forward;
   forward = original;
@@ -306,8 +307,32 @@ TEST_F(ScreenRequestTest, AScreenThatWorksLongKeepsItsClientWaiting) {
                       if (m == kScreenRequestMessage) Sleep(5500);
                       return CallWindowProcW(forward, w, m, wp, lp);
                     }));
-  EXPECT_EQ(Ask(RequestKind::Tap, L"Item"), L"");
-  EXPECT_EQ(ItemReport(L"Item", L"Taps"), 1u);
+  const struct {
+    DWORD limitMs;
+    const wchar_t* error;  // "" when accepted
+    unsigned taps;         // the item's taps after it
+  } cases[] = {
+      {kLongestTapMs, L"", 1},
+      {2000, L") was still busy after 2 s (the longest a tap of ten slots can take): given up", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.limitMs);
+    RequestWait wait;
+    wait.limitMs = c.limitMs;
+    int busyCalls = 0;
+    wait.onBusy = [&] { ++busyCalls; };
+    std::wstring error;
+    bool accepted = false;
+    WhilePumping([&] {
+      accepted = SendScreenRequest(instance_, {RequestKind::Tap, L"Item"}, &error, nullptr, nullptr, wait);
+    });
+    EXPECT_EQ(accepted, !*c.error);
+    if (*c.error) {
+      EXPECT_NE(error.find(c.error), std::wstring::npos) << testing::PrintToString(error);
+    }
+    EXPECT_EQ(busyCalls, 1) << "one word that it waits, however long";
+    EXPECT_EQ(ItemReport(L"Item", L"Taps"), c.taps) << "the screen finishes the tap all the same";
+  }
   SetWindowLongPtrW(screen_->window(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
 }
 
