@@ -21,6 +21,7 @@
 #include <sddl.h>
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -30,6 +31,9 @@ constexpr DWORD kMessageChars = 512;  // the longest request or answer, in chara
 // or is busy with another client.
 constexpr DWORD kReachMs = 10000;
 constexpr DWORD kRetryMs = 100;
+// How long a mutex may be seen without its record (or the other way round) while a
+// screen makes or lets go of them.
+constexpr DWORD kNamesSettleMs = 1000;
 // How long the server waits for a connected client to send, to read and to hang up.
 constexpr DWORD kClientMs = 2000;
 // While the window works on a request, the server says "busy" this often; a client
@@ -45,7 +49,7 @@ constexpr wchar_t kBusy[] = L"busy";
 
 // The record: which process serves the pipe. Written by the screen while it holds the
 // mutex, in a mapping that admits the user alone.
-enum RecordState : LONG { kStarting = 0, kServing = 1, kNoRequests = 2 };
+enum RecordState : LONG { kStarting = 0, kServing = 1, kNoRequests = 2, kPipeHeld = 3 };
 struct ServerRecord {
   volatile LONG state;
   volatile LONG processId;
@@ -205,6 +209,46 @@ bool ScreenRuns(const std::wstring& instance) {
   return true;
 }
 
+namespace {
+
+enum class NameState { Absent, Opened, Barred };
+
+// Opened: the name is taken by an object of its kind that the user may open; Barred:
+// taken otherwise (denied, or another kind of object).
+NameState StateOf(HANDLE opened) {
+  if (opened) {
+    CloseHandle(opened);
+    return NameState::Opened;
+  }
+  return GetLastError() == ERROR_FILE_NOT_FOUND ? NameState::Absent : NameState::Barred;
+}
+
+}  // namespace
+
+std::wstring HeldByAnotherProcess(const std::wstring& instance) {
+  const std::wstring mutexName = ScreenMutexName(instance), recordName = ServerRecordName(instance);
+  const DWORD started = GetTickCount();
+  for (;;) {
+    const NameState mutex = StateOf(OpenMutexW(SYNCHRONIZE, FALSE, mutexName.c_str()));
+    const NameState record = StateOf(OpenFileMappingW(FILE_MAP_READ, FALSE, recordName.c_str()));
+    for (const auto& [state, what, name] : {std::tuple{mutex, L"mutex ", &mutexName},
+                                            std::tuple{record, L"record ", &recordName}}) {
+      if (state == NameState::Barred)
+        return L"another process holds the Today screen's " + std::wstring(what) + *name +
+               L" (the current user cannot open it as a screen's)";
+    }
+    if ((mutex == NameState::Absent) == (record == NameState::Absent)) return L"";
+    if (GetTickCount() - started > kNamesSettleMs) {
+      return mutex == NameState::Opened
+                 ? L"another process holds the Today screen's mutex " + mutexName +
+                       L" (no screen's record " + recordName + L" is beside it)"
+                 : L"another process holds the Today screen's record " + recordName +
+                       L" (no screen holds the mutex " + mutexName + L")";
+    }
+    Sleep(kRetryMs);
+  }
+}
+
 bool ScreenClaim::Claim(const std::wstring& instance) {
   Release();
   UserOnlySecurity security;
@@ -245,9 +289,9 @@ void ScreenClaim::PublishServer(DWORD processId) {
   InterlockedExchange(&record->state, kServing);
 }
 
-void ScreenClaim::PublishNoRequests() {
+void ScreenClaim::PublishNoRequests(bool pipeHeld) {
   if (!view_) return;
-  InterlockedExchange(&static_cast<ServerRecord*>(view_)->state, kNoRequests);
+  InterlockedExchange(&static_cast<ServerRecord*>(view_)->state, pipeHeld ? kPipeHeld : kNoRequests);
 }
 
 bool RequestServer::Start(const std::wstring& instance, HWND window, ScreenClaim* claim,
@@ -288,6 +332,7 @@ bool RequestServer::Start(const std::wstring& instance, HWND window, ScreenClaim
   }
   if (!thread_) {
     Stop();
+    if (held && claim) claim->PublishNoRequests(true);
     return false;
   }
   if (claim_) claim_->PublishServer(GetCurrentProcessId());
@@ -472,6 +517,11 @@ HANDLE OpenScreenPipe(const std::wstring& instance, DWORD* serverId, bool* later
     *later = missing;  // the screen is making it
     return INVALID_HANDLE_VALUE;
   }
+  if (record.state == kPipeHeld) {
+    *error = L"another process holds the pipe " + name +
+             L", so the running Today screen takes no requests";
+    return INVALID_HANDLE_VALUE;
+  }
   if (record.state == kNoRequests) {
     *error = L"the running Today screen takes no requests (it could not take the pipe " + name +
              L"; its own output says why)";
@@ -525,6 +575,10 @@ bool SendScreenRequest(const std::wstring& instance, const ScreenRequest& reques
     bool later = false;
     pipe = OpenScreenPipe(instance, &server, &later, error);
     if (pipe != INVALID_HANDLE_VALUE) break;
+    if (const std::wstring held = HeldByAnotherProcess(instance); !held.empty()) {
+      *error = held;
+      return false;
+    }
     if (!ScreenRuns(instance)) {
       *error = L"the Today screen ended before it could be asked";
       return false;

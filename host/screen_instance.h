@@ -68,6 +68,13 @@ class UserOnlySecurity {
 // Whether a screen of this instance runs: its mutex exists.
 bool ScreenRuns(const std::wstring& instance);
 
+// Whether another process holds a name of the instance as no screen leaves it: the
+// mutex without the record beside it, the record without the mutex, or either made so
+// that the current user cannot open it (or as another kind of object). "" when neither
+// name is taken, or a screen holds both; else the one-line reason, naming the name.
+// Waits a moment for a screen that is making or letting go of its names.
+std::wstring HeldByAnotherProcess(const std::wstring& instance);
+
 // The running screen's hold on its instance, for as long as this object lives: the
 // mutex, and the record of its request server.
 class ScreenClaim {
@@ -83,8 +90,9 @@ class ScreenClaim {
   void Release();
 
   // The record: the process that serves the pipe; or that this screen takes no requests.
+  // pipeHeld: because another process holds the pipe.
   void PublishServer(DWORD processId);
-  void PublishNoRequests();
+  void PublishNoRequests(bool pipeHeld = false);
 
  private:
   HANDLE mutex_ = nullptr;

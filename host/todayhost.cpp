@@ -71,8 +71,14 @@ std::wstring PrefixServerCure() {
   return L"stop the prefix's wineserver (" + variable + L"wineserver -k), then start again";
 }
 
-// A later run while a screen runs: hands --tap and --options to it.
+// A later run while a screen runs, or while another process holds the screen's names:
+// hands --tap and --options to the screen.
 int AskRunningScreen(const std::wstring& instance, DWORD waitLimitMs, const HostOptions& options) {
+  if (const std::wstring held = HeldByAnotherProcess(instance); !held.empty()) {
+    Report(held + L": no Today screen runs; end that process, or give this screen another name "
+                  L"with TODAYHOST_INSTANCE");
+    return 1;
+  }
   if (!options.snapshotPath.empty() || (options.tapName.empty() && options.optionsName.empty())) {
     Report(L"a Today screen runs in this prefix already; --tap NAME and --options NAME ask it" +
            std::wstring(options.snapshotPath.empty() ? L"" : L" (--snapshot needs a screen of its own)"));

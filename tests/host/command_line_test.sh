@@ -269,10 +269,26 @@ for limit in 0 3601 x 2s; do
 done
 kill "$peer_pid" 2>/dev/null
 wait "$peer_pid" 2>/dev/null
+# Ones that hold the screen's mutex or its record alone, as no screen does: a screen and
+# a client both say that another process holds it, not that a screen runs.
+for held in mutex record; do
+  start_peer $held
+  for run in "a screen" "a client"; do
+    set -- host
+    [ "$run" = "a client" ] && set -- host --tap "Host Test Item"
+    expect "$held held by another: $run says so, exit 1" 1 \
+      "another process holds the Today screen's $held todayhost-screen-" "$@"
+    expect_lacks "$held held by another: $run does not say that a screen runs" "runs in this prefix" "$@"
+  done
+  kill "$peer_pid" 2>/dev/null
+  wait "$peer_pid" 2>/dev/null
+done
 start_peer squat
 "$source_dir/cmake/wine-run" "$build/todayhost.exe" </dev/null >"$scratch/squatted.log" 2>&1 &
 screen_pid=$!
 wait_for_screen
+expect "a squatter on the pipe: the client says that another process holds it" 1 \
+  "another process holds the pipe \\\\.\\pipe\\todayhost-screen-" host --tap "Host Test Item"
 expect "a squatter on the pipe: the screen takes no requests" 1 "takes no requests" \
   host --tap "Host Test Item"
 for _ in $(seq 50); do grep -qF "another process holds the pipe" "$scratch/squatted.log" && break; sleep 0.1; done

@@ -10,6 +10,8 @@
 //   screen_peer busy INSTANCE READY_FILE     claims the instance and serves its pipe as a
 //                                            screen does, but answers every request with
 //                                            "busy" each second and never more
+//   screen_peer mutex INSTANCE READY_FILE    holds the instance's mutex alone, and
+//   screen_peer record INSTANCE READY_FILE   its record alone, as no screen does
 //
 // It writes READY_FILE once it is in place and lives until it is ended (at most 120 s).
 #include <windows.h>
@@ -83,6 +85,17 @@ int Busy(const std::wstring& instance, const wchar_t* ready) {
   return 0;
 }
 
+// The mutex or the record of the instance, made by a process that is no screen.
+int Hold(const std::wstring& instance, bool mutex, const wchar_t* ready) {
+  HANDLE held = mutex ? CreateMutexW(nullptr, FALSE, ScreenMutexName(instance).c_str())
+                      : CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 8,
+                                           ServerRecordName(instance).c_str());
+  if (!held) return 1;
+  Ready(ready);
+  Sleep(kLifeMs);
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -91,5 +104,6 @@ int wmain(int argc, wchar_t** argv) {
   if (mode == L"squat") return Squat(argv[2], argv[3]);
   if (mode == L"silent") return Silent(argv[2], argv[3]);
   if (mode == L"busy") return Busy(argv[2], argv[3]);
+  if (mode == L"mutex" || mode == L"record") return Hold(argv[2], mode == L"mutex", argv[3]);
   return 2;
 }
