@@ -20,6 +20,9 @@
 #include <aclapi.h>
 #include <sddl.h>
 
+#include <algorithm>
+#include <tuple>
+
 namespace {
 
 constexpr size_t kMaxInstanceLength = 64;
@@ -28,6 +31,9 @@ constexpr DWORD kMessageChars = 512;  // the longest request or answer, in chara
 // or is busy with another client.
 constexpr DWORD kReachMs = 10000;
 constexpr DWORD kRetryMs = 100;
+// How long a mutex may be seen without its record (or the other way round) while a
+// screen makes or lets go of them.
+constexpr DWORD kNamesSettleMs = 1000;
 // How long the server waits for a connected client to send, to read and to hang up.
 constexpr DWORD kClientMs = 2000;
 // While the window works on a request, the server says "busy" this often; a client
@@ -43,7 +49,7 @@ constexpr wchar_t kBusy[] = L"busy";
 
 // The record: which process serves the pipe. Written by the screen while it holds the
 // mutex, in a mapping that admits the user alone.
-enum RecordState : LONG { kStarting = 0, kServing = 1, kNoRequests = 2 };
+enum RecordState : LONG { kStarting = 0, kServing = 1, kNoRequests = 2, kPipeHeld = 3 };
 struct ServerRecord {
   volatile LONG state;
   volatile LONG processId;
@@ -133,6 +139,28 @@ bool InstanceFromEnvironment(std::wstring* instance, std::wstring* error) {
   return true;
 }
 
+bool WaitLimitFromEnvironment(DWORD* limitMs, std::wstring* error) {
+  wchar_t value[16] = {};
+  const DWORD length =
+      GetEnvironmentVariableW(kWaitLimitVariable, value, static_cast<DWORD>(std::size(value)));
+  if (length == 0) {
+    *limitMs = kLongestTapMs;
+    return true;
+  }
+  DWORD seconds = 0;
+  bool valid = length < 5;
+  for (DWORD i = 0; valid && i < length; ++i) {
+    valid = value[i] >= L'0' && value[i] <= L'9';
+    seconds = seconds * 10 + (value[i] - L'0');
+  }
+  if (!valid || seconds < 1 || seconds > 3600) {
+    *error = std::wstring(kWaitLimitVariable) + L" wants a number of seconds, 1 to 3600";
+    return false;
+  }
+  *limitMs = seconds * 1000;
+  return true;
+}
+
 const std::wstring& CurrentUserSid() {
   static const std::wstring sid = ReadUserSid();
   return sid;
@@ -181,6 +209,46 @@ bool ScreenRuns(const std::wstring& instance) {
   return true;
 }
 
+namespace {
+
+enum class NameState { Absent, Opened, Barred };
+
+// Opened: the name is taken by an object of its kind that the user may open; Barred:
+// taken otherwise (denied, or another kind of object).
+NameState StateOf(HANDLE opened) {
+  if (opened) {
+    CloseHandle(opened);
+    return NameState::Opened;
+  }
+  return GetLastError() == ERROR_FILE_NOT_FOUND ? NameState::Absent : NameState::Barred;
+}
+
+}  // namespace
+
+std::wstring HeldByAnotherProcess(const std::wstring& instance) {
+  const std::wstring mutexName = ScreenMutexName(instance), recordName = ServerRecordName(instance);
+  const DWORD started = GetTickCount();
+  for (;;) {
+    const NameState mutex = StateOf(OpenMutexW(SYNCHRONIZE, FALSE, mutexName.c_str()));
+    const NameState record = StateOf(OpenFileMappingW(FILE_MAP_READ, FALSE, recordName.c_str()));
+    for (const auto& [state, what, name] : {std::tuple{mutex, L"mutex ", &mutexName},
+                                            std::tuple{record, L"record ", &recordName}}) {
+      if (state == NameState::Barred)
+        return L"another process holds the Today screen's " + std::wstring(what) + *name +
+               L" (the current user cannot open it as a screen's)";
+    }
+    if ((mutex == NameState::Absent) == (record == NameState::Absent)) return L"";
+    if (GetTickCount() - started > kNamesSettleMs) {
+      return mutex == NameState::Opened
+                 ? L"another process holds the Today screen's mutex " + mutexName +
+                       L" (no screen's record " + recordName + L" is beside it)"
+                 : L"another process holds the Today screen's record " + recordName +
+                       L" (no screen holds the mutex " + mutexName + L")";
+    }
+    Sleep(kRetryMs);
+  }
+}
+
 bool ScreenClaim::Claim(const std::wstring& instance) {
   Release();
   UserOnlySecurity security;
@@ -221,9 +289,9 @@ void ScreenClaim::PublishServer(DWORD processId) {
   InterlockedExchange(&record->state, kServing);
 }
 
-void ScreenClaim::PublishNoRequests() {
+void ScreenClaim::PublishNoRequests(bool pipeHeld) {
   if (!view_) return;
-  InterlockedExchange(&static_cast<ServerRecord*>(view_)->state, kNoRequests);
+  InterlockedExchange(&static_cast<ServerRecord*>(view_)->state, pipeHeld ? kPipeHeld : kNoRequests);
 }
 
 bool RequestServer::Start(const std::wstring& instance, HWND window, ScreenClaim* claim,
@@ -264,6 +332,7 @@ bool RequestServer::Start(const std::wstring& instance, HWND window, ScreenClaim
   }
   if (!thread_) {
     Stop();
+    if (held && claim) claim->PublishNoRequests(true);
     return false;
   }
   if (claim_) claim_->PublishServer(GetCurrentProcessId());
@@ -448,6 +517,11 @@ HANDLE OpenScreenPipe(const std::wstring& instance, DWORD* serverId, bool* later
     *later = missing;  // the screen is making it
     return INVALID_HANDLE_VALUE;
   }
+  if (record.state == kPipeHeld) {
+    *error = L"another process holds the pipe " + name +
+             L", so the running Today screen takes no requests";
+    return INVALID_HANDLE_VALUE;
+  }
   if (record.state == kNoRequests) {
     *error = L"the running Today screen takes no requests (it could not take the pipe " + name +
              L"; its own output says why)";
@@ -490,7 +564,8 @@ HANDLE OpenScreenPipe(const std::wstring& instance, DWORD* serverId, bool* later
 }  // namespace
 
 bool SendScreenRequest(const std::wstring& instance, const ScreenRequest& request,
-                       std::wstring* error, bool* refused, std::wstring* report) {
+                       std::wstring* error, bool* refused, std::wstring* report,
+                       const RequestWait& wait) {
   if (refused) *refused = false;
   if (report) report->clear();
   const DWORD started = GetTickCount();
@@ -500,6 +575,10 @@ bool SendScreenRequest(const std::wstring& instance, const ScreenRequest& reques
     bool later = false;
     pipe = OpenScreenPipe(instance, &server, &later, error);
     if (pipe != INVALID_HANDLE_VALUE) break;
+    if (const std::wstring held = HeldByAnotherProcess(instance); !held.empty()) {
+      *error = held;
+      return false;
+    }
     if (!ScreenRuns(instance)) {
       *error = L"the Today screen ended before it could be asked";
       return false;
@@ -519,17 +598,36 @@ bool SendScreenRequest(const std::wstring& instance, const ScreenRequest& reques
                           nullptr, kSilenceMs, &bytes, &failure);
   if (!overlapped.hEvent) failure = GetLastError();
   std::wstring answer;
-  // "busy" while the screen works on it; each message within kSilenceMs.
+  // "busy" while the screen works on it; each message within kSilenceMs, and the answer
+  // within the wait's limit.
+  const DWORD sent = GetTickCount();
+  bool heardBusy = false, overLimit = false;
   while (exchanged) {
+    const DWORD waited = GetTickCount() - sent;
+    if (waited >= wait.limitMs) {
+      overLimit = true;
+      break;
+    }
+    const DWORD timeoutMs = std::min(kSilenceMs, wait.limitMs - waited);
     wchar_t reply[kMessageChars] = {};
     ResetEvent(overlapped.hEvent);
     exchanged = Finish(pipe, &overlapped, ReadFile(pipe, reply, sizeof reply, nullptr, &overlapped),
-                       nullptr, kSilenceMs, &bytes, &failure);
+                       nullptr, timeoutMs, &bytes, &failure);
+    overLimit = !exchanged && failure == ERROR_TIMEOUT && timeoutMs < kSilenceMs;
     answer.assign(reply, bytes / sizeof(wchar_t));
-    if (answer != kBusy) break;
+    if (!exchanged || answer != kBusy) break;
+    if (!heardBusy && wait.onBusy) wait.onBusy();
+    heardBusy = true;
   }
   CloseHandle(pipe);
   if (overlapped.hEvent) CloseHandle(overlapped.hEvent);
+  if (overLimit) {
+    *error = L"the running Today screen (process " + std::to_wstring(server) +
+             L") was still busy after " + std::to_wstring(wait.limitMs / 1000) +
+             L" s (the longest a tap of ten slots can take): given up; the screen may still "
+             L"finish the request";
+    return false;
+  }
   if (!exchanged) {
     *error = failure == ERROR_TIMEOUT
                  ? L"the running Today screen (process " + std::to_wstring(server) +

@@ -12,6 +12,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 // The environment variable naming the instance; unset or empty: "default".
@@ -23,6 +24,20 @@ bool IsValidInstanceName(const std::wstring& name);
 // The instance of this process; false with a one-line reason when the variable holds
 // a name that IsValidInstanceName refuses.
 bool InstanceFromEnvironment(std::wstring* instance, std::wstring* error);
+
+// The longest a tap can take: each of the ten slots' downloads ends within 60 s, and
+// the saving and painting after them are given 30 s more. A client waits no longer for
+// the screen's answer.
+constexpr DWORD kSlotDownloadLimitMs = 60000;
+constexpr DWORD kLongestTapMs = 10 * kSlotDownloadLimitMs + 30000;
+
+// The environment variable that shortens that wait, in seconds (for tests); unset:
+// kLongestTapMs.
+constexpr wchar_t kWaitLimitVariable[] = L"TODAYHOST_WAIT_LIMIT";
+
+// The client's wait limit of this process; false with a one-line reason when the
+// variable holds anything but 1 to 3600 (seconds).
+bool WaitLimitFromEnvironment(DWORD* limitMs, std::wstring* error);
 
 // The SID of this process's user as text (S-1-5-...), and the session it runs in.
 const std::wstring& CurrentUserSid();
@@ -53,6 +68,13 @@ class UserOnlySecurity {
 // Whether a screen of this instance runs: its mutex exists.
 bool ScreenRuns(const std::wstring& instance);
 
+// Whether another process holds a name of the instance as no screen leaves it: the
+// mutex without the record beside it, the record without the mutex, or either made so
+// that the current user cannot open it (or as another kind of object). "" when neither
+// name is taken, or a screen holds both; else the one-line reason, naming the name.
+// Waits a moment for a screen that is making or letting go of its names.
+std::wstring HeldByAnotherProcess(const std::wstring& instance);
+
 // The running screen's hold on its instance, for as long as this object lives: the
 // mutex, and the record of its request server.
 class ScreenClaim {
@@ -68,8 +90,9 @@ class ScreenClaim {
   void Release();
 
   // The record: the process that serves the pipe; or that this screen takes no requests.
+  // pipeHeld: because another process holds the pipe.
   void PublishServer(DWORD processId);
-  void PublishNoRequests();
+  void PublishNoRequests(bool pipeHeld = false);
 
  private:
   HANDLE mutex_ = nullptr;
@@ -132,10 +155,19 @@ class RequestServer {
   HANDLE thread_ = nullptr;
 };
 
+// How a client waits for the screen's answer: at most limitMs from sending the request;
+// onBusy, where given, is called once, when the screen first says "busy".
+struct RequestWait {
+  DWORD limitMs = kLongestTapMs;
+  std::function<void()> onBusy;
+};
+
 // Sends the request to the running screen of the instance and waits for its answer:
 // true when it accepted; else *error says why: its reason when it refused (*refused
 // set, where given), or that it cannot be reached, that the pipe is served by another
-// process than the screen, or that it fell silent.
-// When it accepted with a report, *report holds it (else it is emptied), where given.
+// process than the screen, that it fell silent, or that it was still busy at the wait's
+// limit. When it accepted with a report, *report holds it (else it is emptied), where
+// given.
 bool SendScreenRequest(const std::wstring& instance, const ScreenRequest& request,
-                       std::wstring* error, bool* refused = nullptr, std::wstring* report = nullptr);
+                       std::wstring* error, bool* refused = nullptr, std::wstring* report = nullptr,
+                       const RequestWait& wait = {});

@@ -71,8 +71,14 @@ std::wstring PrefixServerCure() {
   return L"stop the prefix's wineserver (" + variable + L"wineserver -k), then start again";
 }
 
-// A later run while a screen runs: hands --tap and --options to it.
-int AskRunningScreen(const std::wstring& instance, const HostOptions& options) {
+// A later run while a screen runs, or while another process holds the screen's names:
+// hands --tap and --options to the screen.
+int AskRunningScreen(const std::wstring& instance, DWORD waitLimitMs, const HostOptions& options) {
+  if (const std::wstring held = HeldByAnotherProcess(instance); !held.empty()) {
+    Report(held + L": no Today screen runs; end that process, or give this screen another name "
+                  L"with TODAYHOST_INSTANCE");
+    return 1;
+  }
   if (!options.snapshotPath.empty() || (options.tapName.empty() && options.optionsName.empty())) {
     Report(L"a Today screen runs in this prefix already; --tap NAME and --options NAME ask it" +
            std::wstring(options.snapshotPath.empty() ? L"" : L" (--snapshot needs a screen of its own)"));
@@ -84,11 +90,18 @@ int AskRunningScreen(const std::wstring& instance, const HostOptions& options) {
     const wchar_t* option;
   } asks[] = {{options.tapName, RequestKind::Tap, L"--tap"},
               {options.optionsName, RequestKind::Options, L"--options"}};
+  RequestWait wait;
+  wait.limitMs = waitLimitMs;
+  std::wstring error;
   for (const auto& ask : asks) {
     if (ask.item.empty()) continue;
-    std::wstring error, report;
+    std::wstring report;
     bool refused = false;
-    if (!SendScreenRequest(instance, {ask.kind, ask.item}, &error, &refused, &report)) {
+    wait.onBusy = [&] {
+      Report(std::wstring(ask.option) + L": the running Today screen is at work on it; waiting up to " +
+             std::to_wstring(wait.limitMs / 1000) + L" s for its answer");
+    };
+    if (!SendScreenRequest(instance, {ask.kind, ask.item}, &error, &refused, &report, wait)) {
       Report(std::wstring(ask.option) + (refused ? L": the running Today screen refused: " : L": ") +
              error);
       return 1;
@@ -100,12 +113,13 @@ int AskRunningScreen(const std::wstring& instance, const HostOptions& options) {
 
 int ShowScreen(const HostOptions& options) {
   std::wstring instance, error;
-  if (!InstanceFromEnvironment(&instance, &error)) {
+  DWORD waitLimitMs = 0;
+  if (!InstanceFromEnvironment(&instance, &error) || !WaitLimitFromEnvironment(&waitLimitMs, &error)) {
     Report(error);
     return 2;
   }
   const bool rerun = ReportToLauncher();
-  if (ScreenRuns(instance)) return AskRunningScreen(instance, options);
+  if (ScreenRuns(instance)) return AskRunningScreen(instance, waitLimitMs, options);
   const bool underWine = RunningUnderWine();
   const SIZE metrics = {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
   if (NeedsDesktopRelaunch(underWine, WineUsesNullDisplayDriver(), rerun, metrics, options.screen)) {
@@ -119,7 +133,7 @@ int ShowScreen(const HostOptions& options) {
   // instance while it runs.
   ScreenClaim claim;
   if (options.snapshotPath.empty() && !claim.Claim(instance))
-    return AskRunningScreen(instance, options);
+    return AskRunningScreen(instance, waitLimitMs, options);
   auto screen = std::make_unique<TodayScreen>(options.screen);
   const bool fillsDesktop = metrics.cx == options.screen.cx && metrics.cy == options.screen.cy;
   if (!screen->Create(fillsDesktop)) {

@@ -1,5 +1,6 @@
 // Tests of todayhost's command line: options, usage errors, the arguments a rerun passes on.
 #include "command_line.h"
+#include "screen_instance.h"
 
 #include <gtest/gtest.h>
 
@@ -117,9 +118,12 @@ TEST(HostCommandLineTest, UsageNamesEveryOption) {
   for (const wchar_t* option : {L"--screen", L"--tap", L"--options", L"--snapshot", L"--register",
                                 L"--all-users", L"--unregister", L"--list", L"--proxy HOST:PORT",
                                 L"--no-proxy", L"--help", L"--version",
-                                L"TODAYHOST_INSTANCE"})
+                                L"TODAYHOST_INSTANCE", L"TODAYHOST_WAIT_LIMIT"})
     EXPECT_NE(usage.find(option), std::wstring::npos)
         << testing::PrintToString(std::wstring(option));
+  EXPECT_NE(usage.find(L"gives up after " + std::to_wstring(kLongestTapMs / 1000) + L" s"),
+            std::wstring::npos)
+      << "the wait it names is the client's";
 }
 
 TEST(HostCommandLineTest, ArgumentsTailDropsOnlyTheProgramName) {

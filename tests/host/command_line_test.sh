@@ -250,10 +250,45 @@ expect "a screen that never answers: given up, exit 1" 1 ") did not answer withi
   host --tap "Host Test Item"
 kill "$peer_pid" 2>/dev/null
 wait "$peer_pid" 2>/dev/null
+# One that says "busy" for ever: the client says once that it waits, then gives up at
+# its limit (TODAYHOST_WAIT_LIMIT, in place of the ten minutes a tap may take).
+start_peer busy
+output=$(TODAYHOST_WAIT_LIMIT=3 host --tap "Host Test Item" 2>&1)
+rc=$?
+waits=$(grep -cF -- "--tap: the running Today screen is at work on it; waiting up to 3 s for its answer" <<<"$output")
+if [ $rc -eq 1 ] && [ "$waits" -eq 1 ] && grep -qF -- ") was still busy after 3 s" <<<"$output"; then
+  echo "ok    a screen busy for ever: one waiting line, given up at the limit, exit 1"
+else
+  echo "FAIL  a screen busy for ever: exit $rc (wanted 1), $waits waiting lines (wanted 1):"
+  sed 's/^/        /' <<<"$output"
+  failures=$((failures + 1))
+fi
+for limit in 0 3601 x 2s; do
+  expect "a bad wait limit: '$limit'" 2 "TODAYHOST_WAIT_LIMIT wants a number of seconds, 1 to 3600" \
+    env TODAYHOST_WAIT_LIMIT="$limit" "$source_dir/cmake/wine-run" "$build/todayhost.exe" --tap x
+done
+kill "$peer_pid" 2>/dev/null
+wait "$peer_pid" 2>/dev/null
+# Ones that hold the screen's mutex or its record alone, as no screen does: a screen and
+# a client both say that another process holds it, not that a screen runs.
+for held in mutex record; do
+  start_peer $held
+  for run in "a screen" "a client"; do
+    set -- host
+    [ "$run" = "a client" ] && set -- host --tap "Host Test Item"
+    expect "$held held by another: $run says so, exit 1" 1 \
+      "another process holds the Today screen's $held todayhost-screen-" "$@"
+    expect_lacks "$held held by another: $run does not say that a screen runs" "runs in this prefix" "$@"
+  done
+  kill "$peer_pid" 2>/dev/null
+  wait "$peer_pid" 2>/dev/null
+done
 start_peer squat
 "$source_dir/cmake/wine-run" "$build/todayhost.exe" </dev/null >"$scratch/squatted.log" 2>&1 &
 screen_pid=$!
 wait_for_screen
+expect "a squatter on the pipe: the client says that another process holds it" 1 \
+  "another process holds the pipe \\\\.\\pipe\\todayhost-screen-" host --tap "Host Test Item"
 expect "a squatter on the pipe: the screen takes no requests" 1 "takes no requests" \
   host --tap "Host Test Item"
 for _ in $(seq 50); do grep -qF "another process holds the pipe" "$scratch/squatted.log" && break; sleep 0.1; done

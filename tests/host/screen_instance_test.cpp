@@ -125,6 +125,63 @@ TEST(ScreenInstanceTest, ARecordMadeFirstByAnotherKeepsTheClaimFromBeingMade) {
   EXPECT_TRUE(claim.Claim(instance));
 }
 
+// Names of the instance taken as no screen leaves them: the claim fails, and both the
+// check and a request say that another process holds that name, not that a screen runs;
+// a screen's own claim and no names at all are no such thing.
+TEST(ScreenInstanceTest, NamesHeldByAnotherProcessAreSaidToBeSo) {
+  const std::wstring instance = OwnInstance(L"held");
+  const std::wstring mutex = ScreenMutexName(instance), record = ServerRecordName(instance);
+  // A descriptor whose empty DACL admits nobody.
+  PSECURITY_DESCRIPTOR barred = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P", SDDL_REVISION_1, &barred,
+                                                                   nullptr));
+  SECURITY_ATTRIBUTES admitsNobody = {sizeof admitsNobody, barred, FALSE};
+  const struct {
+    const char* name;
+    std::function<HANDLE()> make;  // null handle: nothing made
+    std::wstring held;             // what the check says; "" for nothing held
+  } cases[] = {
+      {"nothing", [] { return HANDLE(nullptr); }, L""},
+      {"the mutex alone", [&] { return CreateMutexW(nullptr, FALSE, mutex.c_str()); },
+       L"another process holds the Today screen's mutex " + mutex + L" (no screen's record"},
+      {"the record alone",
+       [&] {
+         return CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 8, record.c_str());
+       },
+       L"another process holds the Today screen's record " + record + L" (no screen holds the mutex"},
+      {"an event of the mutex's name", [&] { return CreateEventW(nullptr, TRUE, FALSE, mutex.c_str()); },
+       L"another process holds the Today screen's mutex " + mutex + L" (the current user cannot open"},
+      {"a record that admits nobody",
+       [&] {
+         return CreateFileMappingW(INVALID_HANDLE_VALUE, &admitsNobody, PAGE_READWRITE, 0, 8,
+                                   record.c_str());
+       },
+       L"another process holds the Today screen's record " + record + L" (the current user cannot open"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HANDLE made = c.make();
+    EXPECT_EQ(made != nullptr, !c.held.empty());
+    const std::wstring held = HeldByAnotherProcess(instance);
+    if (c.held.empty()) {
+      EXPECT_EQ(held, L"");
+    } else {
+      EXPECT_EQ(held.find(c.held), 0u) << testing::PrintToString(held);
+      std::wstring error;
+      EXPECT_FALSE(SendScreenRequest(instance, {RequestKind::Tap, L"Item"}, &error));
+      EXPECT_EQ(error.find(c.held), 0u) << testing::PrintToString(error);
+    }
+    ScreenClaim claim;
+    EXPECT_EQ(claim.Claim(instance), c.held.empty());
+    EXPECT_EQ(HeldByAnotherProcess(instance), c.held.empty() ? L"" : held)
+        << "a screen's claim holds both names; a failed one leaves what was held";
+    claim.Release();
+    if (made) CloseHandle(made);
+    EXPECT_EQ(HeldByAnotherProcess(instance), L"") << "all let go";
+  }
+  LocalFree(barred);
+}
+
 TEST(ScreenInstanceTest, TheInstanceComesFromTheEnvironment) {
   static const wchar_t kLongest[] = L"0123456789012345678901234567890123456789012345678901234567890123";
   const struct {
@@ -296,8 +353,9 @@ TEST_F(ScreenRequestTest, ClientsThatNeverWriteDoNotStopTheScreenServingOthers) 
 }
 
 // A window that works on a request for longer than the client's silence limit (as a tap
-// that refreshes every slot does): the server's "busy" keeps the client waiting.
-TEST_F(ScreenRequestTest, AScreenThatWorksLongKeepsItsClientWaiting) {
+// that refreshes every slot does): the server's "busy" keeps the client waiting, and the
+// client says once that it waits; past its wait's limit it gives up, with its reason.
+TEST_F(ScreenRequestTest, AScreenThatWorksLongKeepsItsClientWaitingUpToItsLimit) {
   WNDPROC original = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(screen_->window(), GWLP_WNDPROC));
   static WNDPROC forward;
   forward = original;
@@ -306,8 +364,32 @@ TEST_F(ScreenRequestTest, AScreenThatWorksLongKeepsItsClientWaiting) {
                       if (m == kScreenRequestMessage) Sleep(5500);
                       return CallWindowProcW(forward, w, m, wp, lp);
                     }));
-  EXPECT_EQ(Ask(RequestKind::Tap, L"Item"), L"");
-  EXPECT_EQ(ItemReport(L"Item", L"Taps"), 1u);
+  const struct {
+    DWORD limitMs;
+    const wchar_t* error;  // "" when accepted
+    unsigned taps;         // the item's taps after it
+  } cases[] = {
+      {kLongestTapMs, L"", 1},
+      {2000, L") was still busy after 2 s (the longest a tap of ten slots can take): given up", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.limitMs);
+    RequestWait wait;
+    wait.limitMs = c.limitMs;
+    int busyCalls = 0;
+    wait.onBusy = [&] { ++busyCalls; };
+    std::wstring error;
+    bool accepted = false;
+    WhilePumping([&] {
+      accepted = SendScreenRequest(instance_, {RequestKind::Tap, L"Item"}, &error, nullptr, nullptr, wait);
+    });
+    EXPECT_EQ(accepted, !*c.error);
+    if (*c.error) {
+      EXPECT_NE(error.find(c.error), std::wstring::npos) << testing::PrintToString(error);
+    }
+    EXPECT_EQ(busyCalls, 1) << "one word that it waits, however long";
+    EXPECT_EQ(ItemReport(L"Item", L"Taps"), c.taps) << "the screen finishes the tap all the same";
+  }
   SetWindowLongPtrW(screen_->window(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
 }
 
@@ -366,7 +448,11 @@ TEST_F(ScreenChannelTest, ASquatterOnThePipeIsNoticedAndRefused) {
   EXPECT_NE(error.find(L"another process holds the pipe " + RequestPipeName(instance_)),
             std::wstring::npos)
       << testing::PrintToString(error);
-  EXPECT_NE(Ask(RequestKind::Tap, L"Item").find(L"takes no requests"), std::wstring::npos);
+  const std::wstring noRequests = Ask(RequestKind::Tap, L"Item");
+  EXPECT_EQ(noRequests.find(L"another process holds the pipe " + RequestPipeName(instance_) +
+                            L", so the running Today screen takes no requests"),
+            0u)
+      << testing::PrintToString(noRequests);
 
   claim_.PublishServer(GetCurrentProcessId());  // as if this screen served the pipe
   const std::wstring refusal = Ask(RequestKind::Tap, L"Item");
