@@ -124,6 +124,13 @@ Endpoints (on both listeners):
       to-https  on the plain listener: 301 to https://HOST:TLSPORT<the target without
                 this prefix, the other prefixes kept>; 500 without a TLS listener;
                 ignored on the TLS listener
+      redirect/N     302 to the same target with redirect/N-1 (the page at 0)
+      redirect-self  302 to the request's own target
+      redirect-loop  302 back and forth between two targets, without end
+      endless        a chunked body that never ends: the page, then furniture
+      drip/MS        the body one byte every MS milliseconds (with Content-Length)
+      endless-headers  a status line and header lines without end
+      reset          half the body, then the connection reset (RST)
 Exit status: 0, 1 when a port cannot be bound (in use by another program, for one), 2
 for a bad argument (an unusable certificate or key included).
 )";

@@ -302,12 +302,30 @@ std::optional<std::string> TakeFaults(std::string& target, Faults& faults) {
       }
     } else if (name == "to-https") {
       faults.toHttps = true;
+    } else if (name == "redirect") {
+      const auto count = argument(kMaxRepeat);
+      if (!count) return "redirect takes a count of redirects, 0 to " + std::to_string(kMaxRepeat) + ": /_fault/redirect/N/<path>";
+      faults.redirects = *count;
+    } else if (name == "redirect-self") {
+      faults.redirectSelf = true;
+    } else if (name == "redirect-loop") {
+      ++faults.redirectLoop;
+    } else if (name == "endless") {
+      faults.endless = true;
+    } else if (name == "drip") {
+      const auto ms = argument(kMaxDelayMs);
+      if (!ms || *ms < 1) return "drip takes milliseconds per byte, 1 to " + std::to_string(kMaxDelayMs) + ": /_fault/drip/MS/<path>";
+      faults.dripMs = *ms;
+    } else if (name == "endless-headers") {
+      faults.endlessHeaders = true;
+    } else if (name == "reset") {
+      faults.reset = true;
     } else {
       return "unknown fault \"" + name + "\"";
     }
     names += (names.empty() ? "" : "+") + name;
     if (name == "modern" && rest != nameEnd) names += target.substr(nameEnd, rest - nameEnd);
-    if (name != "to-https") faults.kept.append(target, 0, rest);
+    if (name != "to-https" && name != "redirect" && name != "redirect-loop") faults.kept.append(target, 0, rest);
     target.erase(0, rest);
   }
   faults.names = names.empty() ? "-" : names;
@@ -399,12 +417,15 @@ struct QuoteServer::Impl {
     exchange->tls = tls;
     exchange->status = status;
     const size_t size = body->Size();
-    const size_t limit = faults.closeMidBody ? size / 2 : size;
+    const size_t limit = faults.closeMidBody || faults.reset ? size / 2 : size;
+    const bool reset = faults.reset;
+    const int64_t dripMs = faults.dripMs;
+    const int localPort = req.local_port, remotePort = req.remote_port;
     auto release = [this, exchange](bool) {
       Log(exchange->method, exchange->target, std::to_string(exchange->status), exchange->bytes,
           exchange->mode, exchange->tls);
     };
-    if (faults.chunked) {
+    if (faults.chunked || faults.endless) {
       res.set_chunked_content_provider(
           contentType,
           [body, exchange, size, limit](size_t offset, httplib::DataSink& sink) {
@@ -423,10 +444,21 @@ struct QuoteServer::Impl {
     }
     res.set_content_provider(
         size, contentType,
-        [body, exchange, limit](size_t offset, size_t length, httplib::DataSink& sink) {
-          if (offset >= limit) return false;  // close mid-body: the rest of Content-Length never comes
+        [this, body, exchange, limit, reset, dripMs, localPort, remotePort](size_t offset, size_t length,
+                                                                            httplib::DataSink& sink) {
+          if (offset >= limit) {
+            // close mid-body: the rest of Content-Length never comes; reset: nor does a
+            // close, the socket is dropped with an RST (no linger).
+            if (reset) {
+              const int fd = ConnectionSocket(localPort, remotePort);
+              const linger drop{1, 0};
+              if (fd >= 0) setsockopt(fd, SOL_SOCKET, SO_LINGER, &drop, sizeof drop);
+            }
+            return false;
+          }
+          if (dripMs > 0 && offset > 0 && !Wait(std::chrono::milliseconds(dripMs))) return false;
           std::string piece;
-          body->Read(offset, std::min({length, kStreamPiece, limit - offset}), piece);
+          body->Read(offset, dripMs > 0 ? 1 : std::min({length, kStreamPiece, limit - offset}), piece);
           exchange->bytes += piece.size();
           return sink.write(piece.data(), piece.size());
         },
@@ -481,6 +513,53 @@ struct QuoteServer::Impl {
     res.set_header("Location", location);
   }
 
+  // The hostile redirects: 302 to the same target with one redirect fewer (relative), to
+  // the request's own target (relative), or between the target with one and with two
+  // redirect-loop prefixes (absolute, at the request's Host).
+  void HostileRedirect(const httplib::Request& req, httplib::Response& res, const std::string& target,
+                       const Faults& faults, bool tls) {
+    std::string location;
+    if (faults.redirectSelf) {
+      location = OriginForm(req.target);
+    } else if (faults.redirectLoop > 0) {
+      const std::string host = req.get_header_value("Host");
+      location = std::string(tls ? "https://" : "http://") + (host.empty() ? "localhost" : host) +
+                 (faults.redirectLoop == 1 ? "/_fault/redirect-loop/_fault/redirect-loop" : "/_fault/redirect-loop") +
+                 faults.kept + target;
+    } else {
+      location = (*faults.redirects > 1 ? "/_fault/redirect/" + std::to_string(*faults.redirects - 1) : "") +
+                 faults.kept + target;
+    }
+    Send(req, res,
+         std::make_shared<TextBody>("<html><body><p>Moved to <a href=\"" + EscapeHtml(location) + "\">" +
+                                    EscapeHtml(location) + "</a>.</p></body></html>\n"),
+         302, faults, "text/html", tls);
+    res.set_header("Location", location);
+  }
+
+  // A status line and header lines without end: written straight to the socket, since
+  // httplib sends a whole head at once. Ends when the client goes, at the time limit or
+  // the server's stop, then shuts the socket.
+  void EndlessHeaders(const httplib::Request& req, const Faults& faults, bool tls) {
+    ++waiting;
+    const auto start = Clock::now();
+    const int fd = ConnectionSocket(req.local_port, req.remote_port);
+    size_t sent = 0, lines = 0;
+    std::string text = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n";
+    while (fd >= 0 && !stopping && Clock::now() - start < kHoldLimit) {
+      for (int i = 0; i < 100; ++i) text += "X-Filler-" + std::to_string(++lines) + ": " + std::string(40, 'x') + "\r\n";
+      const ssize_t n = send(fd, text.data(), text.size(), MSG_NOSIGNAL);
+      if (n < 0) break;
+      sent += static_cast<size_t>(n);
+      text.clear();
+    }
+    if (fd >= 0) shutdown(fd, SHUT_RDWR);
+    --waiting;
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    Log(req.method, req.target, "200", sent,
+        faults.names + " (" + std::to_string(lines) + " header lines in " + std::to_string(took) + " ms)", tls);
+  }
+
   void Handle(const httplib::Request& req, httplib::Response& res, bool tls) {
     std::string target = OriginForm(req.target);
     Faults faults;
@@ -503,6 +582,10 @@ struct QuoteServer::Impl {
       Redirect(req, res, faults.kept + target, faults);
       return;
     }
+    if (faults.redirectSelf || faults.redirectLoop > 0 || (faults.redirects && *faults.redirects > 0)) {
+      HostileRedirect(req, res, target, faults, tls);
+      return;
+    }
     const std::optional<Route> route = RouteTarget(target);
     if (!route) {
       Send(req, res, std::make_shared<TextBody>("<html><head><title>404 Not Found</title></head><body>"
@@ -513,6 +596,10 @@ struct QuoteServer::Impl {
     }
     if (faults.neverAnswer) {
       Hold(req, faults, tls);
+      return;
+    }
+    if (faults.endlessHeaders) {
+      EndlessHeaders(req, faults, tls);
       return;
     }
     if (faults.delayMs > 0) {
@@ -527,7 +614,9 @@ struct QuoteServer::Impl {
     } else {
       Page page = BuildPage(*route, minute, site);
       if (faults.incomplete) CutBeforeFirstNumber(page);
-      if (faults.bigBytes)
+      if (faults.endless)
+        body = std::make_shared<BigBody>(std::move(page.html), SIZE_MAX / 2);
+      else if (faults.bigBytes)
         body = std::make_shared<BigBody>(std::move(page.html), static_cast<size_t>(*faults.bigBytes));
       else
         body = std::make_shared<TextBody>(std::move(page.html));

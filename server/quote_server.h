@@ -49,6 +49,17 @@ struct Faults {
   bool modern = false;
   int modernVersion = 0;  // with modern: the release modern/vV named; 0: the server's
   bool toHttps = false;
+  // Hostile answers: a 302 to the same target with one redirect fewer (redirect/N), to
+  // itself (redirect-self), between two targets (redirect-loop, its count of prefixes
+  // going 1, 2, 1, ...); a body that never ends; one byte every dripMs; head lines that
+  // never end; the connection reset after half the body.
+  std::optional<int64_t> redirects;
+  bool redirectSelf = false;
+  int redirectLoop = 0;
+  bool endless = false;
+  int64_t dripMs = 0;
+  bool endlessHeaders = false;
+  bool reset = false;
   std::string names;  // "delay+chunked", or "-" for none
   std::string kept;   // the prefixes but to-https, as written: what a redirect passes on
 };

@@ -60,10 +60,13 @@ void RefreshItem(int32_t slot) {
   if (!internet) {
     failure = GetLastError();
   } else if (OpenAddress(internet, Wide(address), kReceiveTimeoutMs, &connection, &request)) {
+    // The scanner writes into the slot chunk by chunk: a download that fails later
+    // takes back what it wrote.
+    const ItemSlot kept = g.slots[slot];
     BeginPage(slot);
     for (;;) {
       DWORD received = 0;
-      if (!InternetReadFile(request, g.PageBuffer, kPageChunkMax, &received)) {
+      if (!ReadChunk(request, g.PageBuffer, &received)) {
         failure = GetLastError();
         break;
       }
@@ -75,11 +78,11 @@ void RefreshItem(int32_t slot) {
       }
       if (!ScanPage(slot, g.PageBuffer, received)) break;
     }
-    g.slotStale[slot] = g.unrenewed != 0;
-    // A read that failed once every number was cut took nothing from the slot.
-    if (!g.unrenewed || !failure) {
+    if (failure) {
+      g.slots[slot] = kept;
+    } else {
+      g.slotStale[slot] = g.unrenewed != 0;
       outcome = PageOutcome(slot);
-      failure = 0;
     }
   } else {
     failure = GetLastError();

@@ -215,19 +215,62 @@ const FaultCase kFaults[] = {
 
 INSTANTIATE_TEST_SUITE_P(Faults, RefreshFaultTest, ::testing::ValuesIn(kFaults), NamedCase());
 
-// The server sends the first half of the page (2395 of its 4790 bytes) and closes, which
-// WinINet reports as a normal end: what came is scanned. Row 4's numbers lie in that
-// half, row 9's after it.
-TEST_F(RefreshTest, ABodyClosedMidwayIsScannedAsFarAsItCame) {
+// Hostile answers: each download ends within its bounds (5 redirects, 8 MB), the slot
+// keeps its texts, marked stale, and the report gives the reason; the plain page then
+// renews the slot. Row 4's numbers lie in the first half of its page, so the short, the
+// reset and the long bodies had them cut before the download failed.
+struct HostileCase {
+  const char* name;
+  const char16_t* prefix;
+  DWORD error;       // 0: the page renews the slot
+  DWORD otherError;  // another error that says the same (Wine's word for a receive time-out)
+};
+
+class RefreshHostileTest : public RefreshTest, public ::testing::WithParamInterface<HostileCase> {};
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
+
+TEST_P(RefreshHostileTest, EndsWithinItsBoundsAndTakesNothingFromAFailedDownload) {
+  const HostileCase& c = GetParam();
   Configure(4);
-  Rewrite(4, u"/_fault/close-mid-body");
+  const std::u16string plain = FieldText(g.SourceCatalogue[4].url);
+  Rewrite(4, c.prefix);
+  const ULONGLONG start = GetTickCount64();
+  RefreshItem(0);
+  RecordProperty("elapsed_ms", std::to_string(GetTickCount64() - start));
+  if (!c.error) {
+    ExpectPlanted(4);
+    EXPECT_FALSE(g.slotStale[0]);
+    ExpectOutcome(Renewed);
+    return;
+  }
+  ExpectUnchanged();
+  EXPECT_TRUE(g.slotStale[0]) << "painted gray until renewed";
+  EXPECT_EQ(static_cast<int>(g.slotOutcome[0]), static_cast<int>(DownloadFailed));
+  EXPECT_TRUE(g.slotError[0] == c.error || (c.otherError && g.slotError[0] == c.otherError))
+      << "error " << g.slotError[0];
+
+  CopyText(g.SourceCatalogue[4].url, kLongTextCapacity, plain.c_str());
   RefreshItem(0);
   ExpectPlanted(4);
-  Configure(9);
-  Rewrite(9, u"/_fault/close-mid-body");
-  RefreshItem(0);
-  ExpectUnchanged();
+  EXPECT_FALSE(g.slotStale[0]);
+  ExpectOutcome(Renewed);
 }
+
+const HostileCase kHostile[] = {
+    {"the plain page", u"", 0, 0},
+    {"five redirects, relative", u"/_fault/redirect/5", 0, 0},
+    {"six redirects", u"/_fault/redirect/6", ERROR_HTTP_REDIRECT_FAILED, 0},
+    {"a redirect to itself", u"/_fault/redirect-self", ERROR_HTTP_REDIRECT_FAILED, 0},
+    {"a redirect loop, absolute", u"/_fault/redirect-loop", ERROR_HTTP_REDIRECT_FAILED, 0},
+    {"a body of more than 8 MB", u"/_fault/big/8388609", ERROR_FILE_TOO_LARGE, 0},
+    {"a body of 8 MB", u"/_fault/big/8388608", 0, 0},
+    {"a body cut short of its Content-Length", u"/_fault/close-mid-body", ERROR_HTTP_INVALID_SERVER_RESPONSE, 0},
+    // Wine's WinINet ends the read on an RST as on a close: the body is short.
+    {"a connection reset mid-body", u"/_fault/reset", ERROR_INTERNET_CONNECTION_RESET,
+     ERROR_HTTP_INVALID_SERVER_RESPONSE},
+};
+
+INSTANTIATE_TEST_SUITE_P(Hostile, RefreshHostileTest, ::testing::ValuesIn(kHostile), NamedCase());
 
 // A proxy or a site that cannot be reached leaves the texts, and the report says why:
 // WinINet's error, which the host words.

@@ -55,6 +55,7 @@ std::string ErrorText(DWORD code) {
 std::string FailureText(DWORD code, bool waitedOut) {
   const std::string why = ErrorText(code);
   if (code == ERROR_INTERNET_TIMEOUT) return "timed out: " + why;
+  if (code == ERROR_HTTP_REDIRECT_FAILED) return "more than " + std::to_string(kMostRedirects) + " redirects: " + why;
   if (waitedOut && code == ERROR_INTERNET_CONNECTION_ABORTED) return "timed out: no data came within the time-out: " + why;
   switch (code) {
     case ERROR_INTERNET_CANNOT_CONNECT:
@@ -192,8 +193,8 @@ FetchResult Fetch(const std::string& address, const FetchOptions& options, const
     result.status = static_cast<long>(status);
   if (const std::optional<int64_t> length = ParseDecimal(Header(request.h, HTTP_QUERY_CONTENT_LENGTH), 0, INT64_MAX))
     result.announced = *length;
-  // WinINet follows redirects itself, as it does for the plug-in: of the requests only
-  // the first and the last are known, the last by its address.
+  // The plug-in's request follows the redirects itself: of the requests only the first
+  // and the last are known here, the last by its address.
   wchar_t url[4096];
   DWORD urlSize = sizeof url;
   if (InternetQueryOptionW(request.h, INTERNET_OPTION_URL, url, &urlSize)) {

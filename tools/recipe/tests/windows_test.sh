@@ -78,6 +78,10 @@ cases=(
   "0||fetch --row 17 --address http://quotes.test/_fault/status/404/index.htm --proxy $Q"
   "1||fetch --row 17 --json --address http://quotes.test/_fault/close-mid-body/index.htm --proxy $Q"
   "0||fetch --row 17 --json --address http://localhost:${Q#*:}/_fault/to-https/index.htm"
+  "0||fetch --row 17 --address http://quotes.test/_fault/redirect/5/index.htm --proxy $Q"
+  "6|more than 5 redirects|fetch --row 17 --address http://quotes.test/_fault/redirect/6/index.htm --proxy $Q"
+  "6|more than 5 redirects|fetch --row 17 --address http://quotes.test/_fault/redirect-self/index.htm --proxy $Q"
+  "6|more than 5 redirects|fetch --row 17 --address http://quotes.test/_fault/redirect-loop/index.htm --proxy $Q"
   "6|the server's certificate failed the check: |fetch --row 17 --address https://$UNTRUSTED/index.htm"
   "6|the server's certificate failed the check: it names another host name|fetch --row 17 --address https://$WRONG/index.htm"
   "6|the server's certificate failed the check: |fetch --row 17 --address https://$UNTRUSTED/index.htm --proxy $T"
@@ -97,7 +101,10 @@ for c in "${cases[@]}"; do
   "$native" $args "${extra[@]}" </dev/null >native.out 2>native.err
   nat=$?
   [ $win -eq "$expect" ] && [ $nat -eq "$expect" ] || fail "$args: exit $win on Windows, $nat natively, not $expect: $(cat win.err)"
-  if [[ $args == *--proxy* ]]; then
+  if [[ $args == */_fault/redirect* ]]; then
+    # The Windows build knows the first and the last request of a chain, curl each one.
+    grep -qF "GET http://quotes.test/_fault/redirect" win.out || fail "$args: $(cat win.out)"
+  elif [[ $args == *--proxy* ]]; then
     cmp -s win.out native.out || { fail "$args: the outputs differ"; diff native.out win.out | head -8; }
   else
     # Without --proxy the Windows tool connects as the plug-in would here: directly.
