@@ -48,10 +48,7 @@ int SelectedTab() {
 // A child of the dialog at (0, 0) with its template's size; it fills itself from memory
 // before this returns.
 HWND CreatePage(HWND dialog, const PageEntry& page) {
-  HRSRC found = FindResourceW(Module(), MAKEINTRESOURCEW(page.templateId), RT_DIALOG);
-  HGLOBAL loaded = LoadResource(Module(), found);
-  return CreateDialogIndirectParamW(Module(), static_cast<LPCDLGTEMPLATEW>(LockResource(loaded)),
-                                    dialog, page.procedure, 0);
+  return CreateDialogParamW(Module(), MAKEINTRESOURCEW(page.templateId), dialog, page.procedure, 0);
 }
 
 // A position outside 0 to 11 (-1: no tab selected) commits nothing.
