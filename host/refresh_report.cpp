@@ -50,6 +50,22 @@ std::wstring ConnectFailureText(DWORD error) {
   }
 }
 
+// A download that failed past the connection: the plug-in's own bounds, or WinINet's error.
+std::wstring DownloadFailureText(DWORD error) {
+  switch (error) {
+    case ERROR_MOD_NOT_FOUND:
+      return L"WinINet could not be loaded";
+    case ERROR_HTTP_REDIRECT_FAILED:
+      return L"more than 5 redirects";
+    case ERROR_FILE_TOO_LARGE:
+      return L"a page over 8 MB";
+    case ERROR_HTTP_INVALID_SERVER_RESPONSE:
+      return L"the answer was cut short or broken";
+    default:
+      return L"WinINet error " + std::to_wstring(error);
+  }
+}
+
 std::wstring RefreshReportText(unsigned renewed, unsigned tried, const TODAYREFRESHREPORT& detail) {
   if (detail.slotCount == 0 || detail.slotCount > kRefreshReportSlotsMax)
     return std::to_wstring(renewed) + L" of " + std::to_wstring(tried) + L" renewed, " +
@@ -87,10 +103,7 @@ std::wstring RefreshReportText(unsigned renewed, unsigned tried, const TODAYREFR
     why.push_back(std::to_wstring(connectTotal) + L" could not connect (" + Joined(kinds, L", ") + L")");
   }
   for (const auto& [error, n] : otherErrors)
-    why.push_back(std::to_wstring(n) + L" could not download (" +
-                  (error == ERROR_MOD_NOT_FOUND ? std::wstring(L"WinINet could not be loaded")
-                                                                                 : L"WinINet error " + std::to_wstring(error)) +
-                  L")");
+    why.push_back(std::to_wstring(n) + L" could not download (" + DownloadFailureText(error) + L")");
   if (const unsigned n = counts[AddressUnusable]) why.push_back(Count(n, L"has a code too long for its address", L"have codes too long for their addresses"));
   if (const unsigned n = counts[NotTried]) why.push_back(std::to_wstring(n) + L" not refreshed yet");
   if (const unsigned n = counts[RecipeIncomplete]) why.push_back(Count(n, L"did not complete its recipe", L"did not complete their recipes"));

@@ -16,3 +16,5 @@ std::wstring RefreshReportText(unsigned renewed, unsigned tried, const TODAYREFR
 // Why a download failed, by WinINet's error: "no such host", "refused or unreachable",
 // "time-out", "certificate refused", ...; empty for an error that is not of connecting.
 std::wstring ConnectFailureText(DWORD error);
+// The words for a download that failed past the connection ("more than 5 redirects").
+std::wstring DownloadFailureText(DWORD error);
