@@ -743,14 +743,6 @@ int Find(const std::vector<std::string>& args, bool json) {
 
 bool GoodStatus(long status) { return status >= 200 && status <= 299; }
 
-// What became of the answer's body, beyond its status: "" for a whole body.
-std::string CutText(const FetchResult& f) {
-  if (!f.cut) return "";
-  std::string text = "the connection closed after " + std::to_string(f.body.size());
-  if (f.announced >= 0) text += " of " + std::to_string(f.announced) + " announced";
-  return text + " bytes: walked as far as it came, as the plug-in walks it";
-}
-
 // The connection's members: "proxy" (the proxy used, null: direct or the system's
 // automatic configuration) and "connection".
 void ConnectionJson(JsonWriter& j, const Connection& c) {
@@ -789,7 +781,6 @@ std::string RequestText(const FetchResult& f, const Connection& connection) {
     out += "HTTP " + std::to_string(f.status) + ", " + std::to_string(f.body.size()) + " bytes";
     if (!GoodStatus(f.status)) out += "; a status outside 200-299: the plug-in walks the body all the same";
     out += "\n";
-    if (f.cut) out += CutText(f) + "\n";
   }
   return out;
 }

@@ -107,7 +107,7 @@ FetchResult Fetch(const std::string& first, const FetchOptions& options, const C
     curl_off_t announced = -1;
     curl_easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
     result.announced = announced;
-    // A body that ends early ends the plug-in's reads as an end of the page would.
+    // A body that ends early: the download has failed, once its status and length are known.
     result.cut = code == CURLE_PARTIAL_FILE;
     if (code != CURLE_OK && !result.cut) {
       // curl's words may quote a redirect's address, the server's text.
@@ -141,6 +141,7 @@ FetchResult Fetch(const std::string& first, const FetchOptions& options, const C
       }
     }
     result.ok = true;
+    MarkCutBodyFailed(result);
     return result;
   }
 }

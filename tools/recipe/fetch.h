@@ -24,13 +24,24 @@ struct FetchResult {
   std::string error;                 // why none came: the connection, a time-out, TLS, ...
   long status = 0;                   // the last HTTP status, 0 when none came
   std::string body;                  // the page (ok)
-  // The connection closed before the announced length: the body holds what came, as
-  // the plug-in's reads end normally there.
+  // The connection closed before the announced length: the body holds what came, and
+  // the download has failed, as the plug-in fails it (MarkCutBodyFailed).
   bool cut = false;
   int64_t announced = -1;            // the announced length (Content-Length), -1 without one
   std::vector<std::string> targets;  // what each request sent after GET
   std::vector<std::string> addresses;  // the address of each request: the first, then redirects
 };
+
+// A body shorter than its Content-Length fails the download, as in the plug-in: no cut
+// from it stands, the slot keeps its texts. ok becomes false, error says so.
+inline void MarkCutBodyFailed(FetchResult& result) {
+  if (!result.ok || !result.cut) return;
+  result.ok = false;
+  result.error = "the connection closed after " + std::to_string(result.body.size()) +
+                 (result.announced >= 0 ? " of " + std::to_string(result.announced) + " announced bytes"
+                                        : " bytes, before the body's end") +
+                 ": the plug-in counts such a download as failed, and the slot keeps its texts";
+}
 
 // How the downloads of one command reach the sites: straight or through an HTTP proxy,
 // and what chose that.

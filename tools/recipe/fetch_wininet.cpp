@@ -222,9 +222,10 @@ FetchResult Fetch(const std::string& address, const FetchOptions& options, const
     }
     result.body.append(buffer, received);
   }
-  // A body that ends early ends the plug-in's reads as an end of the page would.
+  // A body that ends early: the download has failed, as the plug-in's does.
   result.cut = result.announced >= 0 && static_cast<int64_t>(result.body.size()) < result.announced;
   result.ok = true;
+  MarkCutBodyFailed(result);
   return result;
 }
 

@@ -258,7 +258,7 @@ https:// a CONNECT tunnel); http:// or https://, the server's certificate and it
 name checked against the system's CAs (or --cacert's); redirects are followed (at most 5;
 on Windows as WinINet follows them, showing the first request and the last).
 As the plug-in does, the body of an answer of any status is walked (the status is
-shown), and a body that ends before its announced length is walked as far as it came.
+shown), and a body that ends before its announced length fails the download (exit 6).
 
 Options:
   --row N             catalogue row 1-45 (required)

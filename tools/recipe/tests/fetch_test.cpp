@@ -208,7 +208,7 @@ TEST_F(QuoteServerTest, TransportFailuresExitWith6) {
   }
 }
 
-TEST_F(QuoteServerTest, AnswersOfAnyStatusAndCutBodiesAreWalkedAsThePluginWalksThem) {
+TEST_F(QuoteServerTest, AnswersOfAnyStatusAreWalkedAndCutBodiesFailAsThePluginTakesThem) {
   const std::string page = ServerPage(17);
   const Json planted = Planted(whole_, 17);
   const struct {
@@ -219,7 +219,6 @@ TEST_F(QuoteServerTest, AnswersOfAnyStatusAndCutBodiesAreWalkedAsThePluginWalksT
   } kCases[] = {
       {"status/404", 404, page.size(), "bytes; a status outside 200-299: the plug-in walks the body all the same"},
       {"status/500", 500, page.size(), "HTTP 500, "},
-      {"close-mid-body", 200, page.size() / 2, "the connection closed after "},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.fault);
@@ -244,6 +243,27 @@ TEST_F(QuoteServerTest, AnswersOfAnyStatusAndCutBodiesAreWalkedAsThePluginWalksT
     EXPECT_NE(text.out.find(c.says), std::string::npos) << text.out;
     EXPECT_NE(text.out.find("\nresult: value "), std::string::npos) << text.out;
   }
+}
+
+// A body that ends before its Content-Length: the download has failed, as in the plug-in,
+// whatever the part that came would cut.
+TEST_F(QuoteServerTest, ABodyCutShortFailsTheDownload) {
+  const std::string page = ServerPage(17);
+  const std::string address = "http://quotes.test/_fault/close-mid-body/index.htm";
+  const Outcome o = Tool({"fetch", "--json", "--row", "17", "--proxy", HostPort(whole_), "--address", address});
+  EXPECT_EQ(o.status, kExitDownload) << o.err;
+  const Json doc = Json::Parse(o.out);
+  ASSERT_TRUE(doc.error().empty()) << doc.error() << o.out;
+  EXPECT_FALSE(doc["request"]["ok"].boolean());
+  EXPECT_TRUE(doc["request"]["cut"].boolean());
+  EXPECT_EQ(doc["request"]["bytes"].number(), static_cast<int64_t>(page.size() / 2));
+  EXPECT_EQ(doc["request"]["announced_bytes"].number(), static_cast<int64_t>(page.size()));
+  const Outcome text = Tool({"fetch", "--row", "17", "--proxy", HostPort(whole_), "--address", address});
+  EXPECT_EQ(text.status, kExitDownload);
+  EXPECT_NE(text.err.find("the connection closed after " + std::to_string(page.size() / 2) + " of " +
+                          std::to_string(page.size()) + " announced bytes: the plug-in counts such a download as failed"),
+            std::string::npos)
+      << text.err;
 }
 
 TEST_F(QuoteServerTest, CheckWalksEachRowAsTheOverridesMakeIt) {
@@ -428,9 +448,11 @@ TEST_F(QuoteServerTest, CheckNamesRowsThatCutNoNumberBroken) {
   EXPECT_NE(text.out.find(", which is no number"), std::string::npos) << text.out;
 }
 
+std::string FileBytes(const std::string& path);
+
 TEST_F(QuoteServerTest, FetchSavesTheBodyAsItCame) {
   const std::string file = TempFile("saved.html", "");
-  for (const std::string address : {"http://quotes.test/index.htm", "http://quotes.test/_fault/close-mid-body/index.htm"}) {
+  for (const std::string address : {"http://quotes.test/index.htm"}) {
     SCOPED_TRACE(address);
     const Outcome o = Tool({"fetch", "--json", "--row", "17", "--proxy", HostPort(whole_), "--address", address,
                             "--save", file});
@@ -449,6 +471,12 @@ TEST_F(QuoteServerTest, FetchSavesTheBodyAsItCame) {
     EXPECT_EQ(again.status, o.status);
     EXPECT_EQ(Json::Parse(again.out)["value"].Bytes(), doc["value"].Bytes());
   }
+  // A body cut short is a failed download: the page saved before stays as it was.
+  const std::string before = FileBytes(file);
+  const Outcome cut = Tool({"fetch", "--row", "17", "--proxy", HostPort(whole_), "--address",
+                            "http://quotes.test/_fault/close-mid-body/index.htm", "--save", file});
+  EXPECT_EQ(cut.status, kExitDownload) << cut.err;
+  EXPECT_EQ(FileBytes(file), before);
   const Outcome bad = Tool({"fetch", "--row", "17", "--proxy", HostPort(whole_), "--save", "/nonexistent/dir/page.html"});
   EXPECT_EQ(bad.status, kExitUnreadable);
   EXPECT_NE(bad.err.find("cannot write /nonexistent/dir/page.html"), std::string::npos) << bad.err;

@@ -76,7 +76,7 @@ cases=(
   "0||fetch --row 17 --address https://$TLS/index.htm"
   "0||fetch --row 4 --json --address https://$TLS/investor/market/leading.asp? --proxy $T"
   "0||fetch --row 17 --address http://quotes.test/_fault/status/404/index.htm --proxy $Q"
-  "1||fetch --row 17 --json --address http://quotes.test/_fault/close-mid-body/index.htm --proxy $Q"
+  "6|the connection closed after |fetch --row 17 --json --address http://quotes.test/_fault/close-mid-body/index.htm --proxy $Q"
   "0||fetch --row 17 --json --address http://localhost:${Q#*:}/_fault/to-https/index.htm"
   "0||fetch --row 17 --address http://quotes.test/_fault/redirect/5/index.htm --proxy $Q"
   "6|more than 5 redirects|fetch --row 17 --address http://quotes.test/_fault/redirect/6/index.htm --proxy $Q"
