@@ -11,6 +11,7 @@
 
 #include "model/catalogue.h"
 #include "support/quote_page.h"
+#include "retrieval/scan_walk.h"
 #include "retrieval/scanner.h"
 
 namespace {
@@ -171,11 +172,7 @@ void BM_ScanPage_TextAnchorParts(benchmark::State& state) {
   g.SourceCatalogue[kRow].scanKind = TextAnchor;
   g.SourceCatalogue[kRow].digitCap = 9;
   TextAnchorRecipe& anchor = g.TextRecipes[kRow].value;
-  for (const char* part : parts) {
-    std::memcpy(anchor.bytes + anchor.length, part, std::strlen(part));
-    anchor.length += static_cast<int32_t>(std::strlen(part));
-    anchor.partEnd[anchor.partCount++] = anchor.length;
-  }
+  for (const char* part : parts) AddAnchorPart(anchor, part, std::strlen(part));
   anchor.occurrence = 1;
   for (auto _ : state) {
     BeginPage(0);

@@ -537,13 +537,8 @@ TextOutcome ReadText(const TextInput& in, const uint8_t* page, size_t size, Chun
 }
 
 void SetAnchor(TextAnchorRecipe& a, const std::vector<std::string>& parts, int32_t occurrence) {
-  a.length = 0;
-  a.partCount = static_cast<int32_t>(parts.size());
-  for (size_t k = 0; k < parts.size(); ++k) {
-    std::memcpy(a.bytes + a.length, parts[k].data(), parts[k].size());
-    a.length += static_cast<int32_t>(parts[k].size());
-    a.partEnd[k] = a.length;
-  }
+  a = TextAnchorRecipe{};
+  for (const std::string& part : parts) Check(AddAnchorPart(a, part.data(), part.size()));
   a.occurrence = occurrence;
 }
 

@@ -266,6 +266,15 @@ inline int32_t PartBegin(const TextAnchorRecipe& a, int32_t part) { return part 
 inline int32_t PartEnd(const TextAnchorRecipe& a, int32_t part) {
   return part + 1 >= PartCount(a) ? a.length : a.partEnd[part];
 }
+// Appends a part of n bytes to an anchor being built (the tool, the tests): false when
+// the anchor holds kAnchorPartsMax parts already or the bytes do not fit.
+inline bool AddAnchorPart(TextAnchorRecipe& a, const void* bytes, size_t n) {
+  if (a.partCount >= kAnchorPartsMax || static_cast<size_t>(a.length) + n > sizeof a.bytes) return false;
+  std::memcpy(a.bytes + a.length, bytes, n);
+  a.length += static_cast<int32_t>(n);
+  a.partEnd[a.partCount++] = a.length;
+  return true;
+}
 
 namespace scan_detail {
 

@@ -11,6 +11,7 @@
 #include "model/source_override.h"
 #include "model/state.h"
 #include "model/text.h"
+#include "retrieval/scan_walk.h"
 #include "settings/registry.h"
 
 int wmain(int argc, wchar_t** argv) {
@@ -47,11 +48,9 @@ int wmain(int argc, wchar_t** argv) {
   // The text kind: each anchor's occurrence and its parts, '|' between them.
   const TextRecipe& t = g.TextRecipes[row];
   auto parts = [](const TextAnchorRecipe& a) {
-    const int32_t count = a.partCount > 1 ? a.partCount : 1;
-    for (int32_t k = 0; k < count; ++k) {
-      const int32_t begin = k == 0 ? 0 : a.partEnd[k - 1], end = a.partCount > 1 ? a.partEnd[k] : a.length;
+    for (int32_t k = 0; k < PartCount(a); ++k) {
       if (k) std::putchar('|');
-      std::fwrite(a.bytes + begin, 1, static_cast<size_t>(end - begin), stdout);
+      std::fwrite(a.bytes + PartBegin(a, k), 1, static_cast<size_t>(PartEnd(a, k) - PartBegin(a, k)), stdout);
     }
   };
   std::printf(" kind=text occurrences=%d", t.value.occurrence);

@@ -49,28 +49,30 @@ int Squat(const std::wstring& instance, const wchar_t* ready) {
   return 0;
 }
 
-int Silent(const std::wstring& instance, const wchar_t* ready) {
-  ScreenClaim claim;
-  if (!claim.Claim(instance)) return 1;
+// Claims the instance, takes its one pipe and publishes this process, as a screen does;
+// INVALID_HANDLE_VALUE when any of it fails.
+HANDLE ServeAsScreen(ScreenClaim& claim, const std::wstring& instance, const wchar_t* ready) {
+  if (!claim.Claim(instance)) return INVALID_HANDLE_VALUE;
   HANDLE pipe = CreateNamedPipeW(RequestPipeName(instance).c_str(), PIPE_ACCESS_DUPLEX,
                                  PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1, 1024,
                                  1024, 0, nullptr);
-  if (pipe == INVALID_HANDLE_VALUE) return 1;
+  if (pipe == INVALID_HANDLE_VALUE) return pipe;
   claim.PublishServer(GetCurrentProcessId());
   Ready(ready);
+  return pipe;
+}
+
+int Silent(const std::wstring& instance, const wchar_t* ready) {
+  ScreenClaim claim;
+  if (ServeAsScreen(claim, instance, ready) == INVALID_HANDLE_VALUE) return 1;
   Sleep(kLifeMs);
   return 0;
 }
 
 int Busy(const std::wstring& instance, const wchar_t* ready) {
   ScreenClaim claim;
-  if (!claim.Claim(instance)) return 1;
-  HANDLE pipe = CreateNamedPipeW(RequestPipeName(instance).c_str(), PIPE_ACCESS_DUPLEX,
-                                 PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1, 1024,
-                                 1024, 0, nullptr);
+  HANDLE pipe = ServeAsScreen(claim, instance, ready);
   if (pipe == INVALID_HANDLE_VALUE) return 1;
-  claim.PublishServer(GetCurrentProcessId());
-  Ready(ready);
   const DWORD started = GetTickCount();
   while (GetTickCount() - started < kLifeMs) {
     if (!ConnectNamedPipe(pipe, nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) continue;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "model/catalogue.h"
+#include "retrieval/scan_walk.h"
 #include "retrieval/scanner.h"
 #include "support/state_fixture.h"
 
@@ -66,13 +67,8 @@ TEST_F(ScanAllocationTest, TheTextKindScansWithoutAllocating) {
     std::memcpy(g.slots[0].value, u"old", sizeof u"old");
     std::memcpy(g.slots[0].change, u"old", sizeof u"old");
     auto set = [](TextAnchorRecipe& a, const std::vector<std::string>& parts) {
-      a.length = 0;
-      a.partCount = static_cast<int32_t>(parts.size());
-      for (size_t k = 0; k < parts.size(); ++k) {
-        std::memcpy(a.bytes + a.length, parts[k].data(), parts[k].size());
-        a.length += static_cast<int32_t>(parts[k].size());
-        a.partEnd[k] = a.length;
-      }
+      a = TextAnchorRecipe{};
+      for (const std::string& part : parts) AddAnchorPart(a, part.data(), part.size());
       a.occurrence = 1;
     };
     set(g.TextRecipes[4].value, c.value);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/catalogue.h"
+#include "retrieval/scan_walk.h"
 #include "retrieval/scanner.h"
 #include "support/state_fixture.h"
 
@@ -164,9 +165,7 @@ void SetUpRow(const TextCase& c) {
     for (size_t at = 0; at < parts.size();) {
       size_t end = parts.find(kPartMark, at);
       if (end == std::string::npos) end = parts.size();
-      std::memcpy(a.bytes + a.length, parts.data() + at, end - at);
-      a.length += static_cast<int32_t>(end - at);
-      a.partEnd[a.partCount++] = a.length;
+      AddAnchorPart(a, parts.data() + at, end - at);
       at = end + 1;
     }
     a.occurrence = occurrence;

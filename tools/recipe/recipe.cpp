@@ -48,14 +48,8 @@ TextAnchorRecipe MakeAnchor(std::string_view utf8, int32_t occurrence) {
 
 TextAnchorRecipe MakeAnchor(const std::vector<std::string>& parts, int32_t occurrence) {
   TextAnchorRecipe a{};
-  for (const std::string& part : parts) {
-    if (a.partCount == kAnchorPartsMax) break;
-    const size_t n = std::min<size_t>(part.size(), kAnchorBytesMax);
-    if (n == 0) continue;
-    std::memcpy(a.bytes + a.length, part.data(), n);
-    a.length += static_cast<int32_t>(n);
-    a.partEnd[a.partCount++] = a.length;
-  }
+  for (const std::string& part : parts)
+    if (!part.empty() && !AddAnchorPart(a, part.data(), std::min<size_t>(part.size(), kAnchorBytesMax))) break;
   a.occurrence = a.length ? occurrence : 0;
   return a;
 }
