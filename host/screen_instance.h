@@ -15,6 +15,9 @@
 #include <functional>
 #include <string>
 
+#include "model/state.h"
+#include "retrieval/http_request.h"
+
 // The environment variable naming the instance; unset or empty: "default".
 constexpr wchar_t kInstanceVariable[] = L"TODAYHOST_INSTANCE";
 
@@ -25,11 +28,10 @@ bool IsValidInstanceName(const std::wstring& name);
 // a name that IsValidInstanceName refuses.
 bool InstanceFromEnvironment(std::wstring* instance, std::wstring* error);
 
-// The longest a tap can take: each of the ten slots' downloads ends within 60 s, and
-// the saving and painting after them are given 30 s more. A client waits no longer for
-// the screen's answer.
-constexpr DWORD kSlotDownloadLimitMs = 60000;
-constexpr DWORD kLongestTapMs = 10 * kSlotDownloadLimitMs + 30000;
+// The longest a tap can take: each of the ten slots' downloads ends within the plug-in's
+// download bound (60 s), and the saving and painting after them are given 30 s more. A
+// client waits no longer for the screen's answer.
+constexpr DWORD kLongestTapMs = kSlotCapacity * kDownloadTimeMs + 30000;
 
 // The environment variable that shortens that wait, in seconds (for tests); unset:
 // kLongestTapMs.
