@@ -228,6 +228,15 @@ class TextSearch {
     return c;
   }
 
+  // An attribute's value that begins at b, with the attribute's name and '=' before it
+  // when there is one ("data-testid=" of "\"qsp-price\""); else b.
+  uint32_t WithAttributeName(uint32_t b) const {
+    if (b < 1 || p_[b - 1] != '=') return b;
+    uint32_t n = b - 1;
+    while (n > 0 && IsRunByte(p_[n - 1]) && b - n < 40) --n;
+    return n < b - 1 ? n : b;
+  }
+
   // Where the whole token of markup that ends at e begins: a tag's name ("<Value"), a
   // quoted text (escaped quotes too) with the attribute's name before it
   // ("data-testid=\"qsp-price\""), or a bare identifier.
@@ -245,25 +254,14 @@ class TextSearch {
         if (c == '<' || c == '>' || c < 0x20) return std::nullopt;
         if (c == q && (!escaped || (i >= 1 && p_[i - 1] == '\\'))) break;
       }
-      b = escaped ? i - 1 : i;
-      if (b >= 1 && p_[b - 1] == '=') {
-        uint32_t n = b - 1;
-        while (n > 0 && IsRunByte(p_[n - 1]) && b - n < 40) --n;
-        if (n < b - 1) b = n;
-      }
-      return b;
+      return WithAttributeName(escaped ? i - 1 : i);
     }
     if (!IsRunByte(q)) return std::nullopt;
     b = e - 1;
     while (b > 0 && IsRunByte(p_[b - 1]) && e - b < 40) --b;
     if (b >= 1 && p_[b - 1] == '<') --b;
     else if (b >= 2 && p_[b - 1] == '/' && p_[b - 2] == '<') b -= 2;
-    else if (b >= 2 && p_[b - 1] == '=' && IsRunByte(p_[b - 2])) {
-      // An unquoted attribute value, with its name: "id=px".
-      uint32_t n = b - 1;
-      while (n > 0 && IsRunByte(p_[n - 1]) && b - n < 40) --n;
-      b = n;
-    }
+    else b = WithAttributeName(b);  // an unquoted attribute value: "id=px"
     return b;
   }
 
@@ -292,11 +290,7 @@ class TextSearch {
       if ((a == '"' || a == '\'') && a == z) {
         uint32_t b = *l > 0 && p_[*l - 1] == '\\' ? *l - 1 : *l, e = *r + 1;
         if (e < n && p_[e] == ':') ++e;
-        else if (b >= 1 && p_[b - 1] == '=') {
-          uint32_t k = b - 1;
-          while (k > 0 && IsRunByte(p_[k - 1]) && b - k < 40) --k;
-          if (k < b - 1) b = k;
-        }
+        else b = WithAttributeName(b);
         return {b, e};
       }
       if (a == '>' && z == '<') return {*l, *r + 1};
