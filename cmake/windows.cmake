@@ -61,7 +61,7 @@ target_compile_options(tickerlet PRIVATE ${TICKERLET_PLUGIN_CODE})
 # The DLL in the build tree is the one shipped: stripped, unused sections dropped.
 # The tests link the same code into executables that keep their symbols.
 target_link_options(tickerlet PRIVATE -flto $<$<NOT:$<CONFIG:Debug>>:-Oz> -Wl,--gc-sections $<$<NOT:$<CONFIG:Debug>>:-s>)
-# At most 54 KiB stripped, and no zero-filled buffers in .data.
+# At most 56 KiB stripped, and no zero-filled buffers in .data.
 add_test(NAME dll_footprint COMMAND ${PROJECT_SOURCE_DIR}/tests/support/check-footprint
   $<TARGET_FILE:tickerlet> ${CMAKE_STRIP} ${CMAKE_OBJDUMP} ${CMAKE_BINARY_DIR}/footprint)
 

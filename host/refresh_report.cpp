@@ -6,6 +6,8 @@
 #include <map>
 #include <vector>
 
+#include "retrieval/refresh.h"
+
 namespace {
 
 std::wstring Count(unsigned n, const wchar_t* one, const wchar_t* many) {
@@ -59,6 +61,8 @@ std::wstring DownloadFailureText(DWORD error) {
       return L"more than 5 redirects";
     case ERROR_FILE_TOO_LARGE:
       return L"a page over 8 MB";
+    case ERROR_TIMEOUT:
+      return L"more than " + std::to_wstring(kDownloadTimeMs / 1000) + L" s";
     case ERROR_HTTP_INVALID_SERVER_RESPONSE:
       return L"the answer was cut short or broken";
     default:

@@ -71,6 +71,10 @@ set_tests_properties(mend_loop PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED native)
 add_test(NAME tap_report
   COMMAND bash ${PROJECT_SOURCE_DIR}/tests/host/tap_report_test.sh ${CMAKE_BINARY_DIR} ${TICKERLET_NATIVE_BUILD})
 set_tests_properties(tap_report PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED native)
+# A slot's download given up after its 60 s: slow.
+add_test(NAME tap_bound
+  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/host/tap_report_test.sh ${CMAKE_BINARY_DIR} ${TICKERLET_NATIVE_BUILD} bound)
+set_tests_properties(tap_bound PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED native LABELS slow)
 
 # Each form of a value line as Wine's reg import stores it, the plug-in's row in use
 # from it (override_probe.exe) beside tickerlet-recipe's, in a fresh prefix.

@@ -56,8 +56,10 @@ TEST(RefreshReportTextTest, SaysWhyAndWhichTextsAreNoNumbers) {
        L"0 of 6 renewed: 1 could not download (WinINet error 12003), 2 could not download (the answer was cut short or broken), "
        L"1 has a code too long for its address, 2 cut texts that are not numbers (tickerlet-recipe check)"},
       {"before any refresh", Times(2, {NotTried, 0}), L"0 of 2 renewed: 2 not refreshed yet"},
-      {"the download's own bounds", Times(1, Failed(ERROR_HTTP_REDIRECT_FAILED)) + Times(1, Failed(ERROR_FILE_TOO_LARGE)),
-       L"0 of 2 renewed: 1 could not download (a page over 8 MB), 1 could not download (more than 5 redirects)"},
+      {"the download's own bounds", Times(1, Failed(ERROR_HTTP_REDIRECT_FAILED)) + Times(1, Failed(ERROR_FILE_TOO_LARGE)) +
+           Times(1, Failed(ERROR_TIMEOUT)),
+       L"0 of 3 renewed: 1 could not download (a page over 8 MB), 1 could not download (more than 60 s), "
+       L"1 could not download (more than 5 redirects)"},
       {"no WinINet, or one without its functions", Times(1, Failed(ERROR_MOD_NOT_FOUND)) + Times(1, Failed(ERROR_PROC_NOT_FOUND)),
        L"0 of 2 renewed: 2 could not download (WinINet could not be loaded)"},
       {"an outcome of a later item", Times(1, kRenewed) + Times(1, {static_cast<RefreshOutcome>(200), 0}),

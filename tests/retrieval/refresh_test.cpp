@@ -215,16 +215,19 @@ const FaultCase kFaults[] = {
 
 INSTANTIATE_TEST_SUITE_P(Faults, RefreshFaultTest, ::testing::ValuesIn(kFaults), NamedCase());
 
-// Hostile answers: each download ends within its bounds (5 redirects, 8 MB), the slot
-// keeps its texts, marked stale, and the report gives the reason; the plain page then
-// renews the slot. Row 4's numbers lie in the first half of its page, so the short, the
-// reset and the long bodies had them cut before the download failed.
+// Hostile answers: each download ends within its bounds (5 redirects, 8 MB, its time,
+// here 5 s in place of the plug-in's 60), the slot keeps its texts, marked stale, and
+// the report gives the reason; the plain page then renews the slot. Row 4's numbers lie
+// in the first half of its page, so the short, the reset, the dripped and the long bodies
+// had them cut before the download failed.
 struct HostileCase {
   const char* name;
   const char16_t* prefix;
   DWORD error;       // 0: the page renews the slot
   DWORD otherError;  // another error that says the same (Wine's word for a receive time-out)
 };
+
+constexpr uint32_t kHostileLimitMs = 5000;
 
 class RefreshHostileTest : public RefreshTest, public ::testing::WithParamInterface<HostileCase> {};
 void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
@@ -235,8 +238,12 @@ TEST_P(RefreshHostileTest, EndsWithinItsBoundsAndTakesNothingFromAFailedDownload
   const std::u16string plain = FieldText(g.SourceCatalogue[4].url);
   Rewrite(4, c.prefix);
   const ULONGLONG start = GetTickCount64();
-  RefreshItem(0);
-  RecordProperty("elapsed_ms", std::to_string(GetTickCount64() - start));
+  RefreshItem(0, kHostileLimitMs);
+  const ULONGLONG elapsed = GetTickCount64() - start;
+  RecordProperty("elapsed_ms", std::to_string(elapsed));
+  // Not a timing of our speed: the bound is the behaviour (a server that never stops
+  // would otherwise hold the refresh for ever); the margin is the host's slowness.
+  EXPECT_LT(elapsed, kHostileLimitMs + 10000u);
   if (!c.error) {
     ExpectPlanted(4);
     EXPECT_FALSE(g.slotStale[0]);
@@ -265,6 +272,10 @@ const HostileCase kHostile[] = {
     {"a body of more than 8 MB", u"/_fault/big/8388609", ERROR_FILE_TOO_LARGE, 0},
     {"a body of 8 MB", u"/_fault/big/8388608", 0, 0},
     {"a body cut short of its Content-Length", u"/_fault/close-mid-body", ERROR_HTTP_INVALID_SERVER_RESPONSE, 0},
+    // Past its time the watchdog gives up the download, wherever WinINet waits.
+    {"a body dripped a byte every 100 ms", u"/_fault/drip/100", ERROR_TIMEOUT, 0},
+    {"a body that never ends", u"/_fault/endless", ERROR_FILE_TOO_LARGE, 0},
+    {"header lines that never end", u"/_fault/endless-headers", ERROR_TIMEOUT, 0},
     // Wine's WinINet ends the read on an RST as on a close: the body is short.
     {"a connection reset mid-body", u"/_fault/reset", ERROR_INTERNET_CONNECTION_RESET,
      ERROR_HTTP_INVALID_SERVER_RESPONSE},

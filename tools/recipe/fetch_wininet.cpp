@@ -55,6 +55,8 @@ std::string ErrorText(DWORD code) {
 std::string FailureText(DWORD code, bool waitedOut) {
   const std::string why = ErrorText(code);
   if (code == ERROR_INTERNET_TIMEOUT) return "timed out: " + why;
+  if (code == ERROR_TIMEOUT)
+    return "timed out: the download took more than " + std::to_string(kDownloadTimeMs / 1000) + " s, its bound";
   if (code == ERROR_HTTP_REDIRECT_FAILED) return "more than " + std::to_string(kMostRedirects) + " redirects: " + why;
   if (waitedOut && code == ERROR_INTERNET_CONNECTION_ABORTED) return "timed out: no data came within the time-out: " + why;
   switch (code) {
@@ -182,7 +184,8 @@ FetchResult Fetch(const std::string& address, const FetchOptions& options, const
   Handle connection, request;
   const DWORD receiveMs = static_cast<DWORD>(options.stallSeconds) * 1000;
   ULONGLONG waitFrom = GetTickCount64();
-  if (!OpenAddress(internet.h, wide.c_str(), receiveMs, &connection.h, &request.h)) {
+  Download download = {kDownloadTimeMs, receiveMs};
+  if (!OpenAddress(download, internet.h, wide.c_str(), &connection.h, &request.h)) {
     const DWORD error = GetLastError();
     result.error = FailureText(error, GetTickCount64() - waitFrom >= receiveMs);
     return result;
