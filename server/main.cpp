@@ -127,7 +127,8 @@ Endpoints (on both listeners):
       redirect/N     302 to the same target with redirect/N-1 (the page at 0)
       redirect-self  302 to the request's own target
       redirect-loop  302 back and forth between two targets, without end
-      endless        a chunked body that never ends: the page, then furniture
+      endless        a chunked body that never ends: the page, then furniture (with
+                     redirect/N, redirect-self or redirect-loop, each 302's body too)
       drip/MS        the body one byte every MS milliseconds (with Content-Length)
       endless-headers  a status line and header lines without end
       reset          half the body, then the connection reset (RST)

@@ -515,7 +515,8 @@ struct QuoteServer::Impl {
 
   // The hostile redirects: 302 to the same target with one redirect fewer (relative), to
   // the request's own target (relative), or between the target with one and with two
-  // redirect-loop prefixes (absolute, at the request's Host).
+  // redirect-loop prefixes (absolute, at the request's Host). With endless, the 302's
+  // body never ends.
   void HostileRedirect(const httplib::Request& req, httplib::Response& res, const std::string& target,
                        const Faults& faults, bool tls) {
     std::string location;
@@ -530,10 +531,12 @@ struct QuoteServer::Impl {
       location = (*faults.redirects > 1 ? "/_fault/redirect/" + std::to_string(*faults.redirects - 1) : "") +
                  faults.kept + target;
     }
-    Send(req, res,
-         std::make_shared<TextBody>("<html><body><p>Moved to <a href=\"" + EscapeHtml(location) + "\">" +
-                                    EscapeHtml(location) + "</a>.</p></body></html>\n"),
-         302, faults, "text/html", tls);
+    std::string text = "<html><body><p>Moved to <a href=\"" + EscapeHtml(location) + "\">" + EscapeHtml(location) +
+                       "</a>.</p></body></html>\n";
+    // endless: the redirect's own body never ends either.
+    std::shared_ptr<Body> body = faults.endless ? std::shared_ptr<Body>(std::make_shared<BigBody>(std::move(text), SIZE_MAX / 2))
+                                                : std::make_shared<TextBody>(std::move(text));
+    Send(req, res, body, 302, faults, "text/html", tls);
     res.set_header("Location", location);
   }
 
