@@ -5,6 +5,7 @@
 #include "retrieval/refresh.h"
 
 volatile LONG downloadCall;
+void* volatile downloadRequest;
 
 namespace {
 
@@ -84,7 +85,9 @@ bool OpenOne(Download& download, HINTERNET internet, const wchar_t* address, HIN
   const DWORD secure = parts.nScheme == INTERNET_SCHEME_HTTPS ? INTERNET_FLAG_SECURE : 0;
   *request = HttpOpenRequestW(*connection, L"GET", target, nullptr, nullptr, kAcceptTypes,
                               secure | INTERNET_FLAG_NO_AUTO_REDIRECT, 0);
-  if (!*request || !SetTimeouts(download, *request)) return false;
+  if (!*request) return false;
+  if (download.ticket) downloadRequest = *request;
+  if (!SetTimeouts(download, *request)) return false;
   BeginWait(download);
   return EndWait(download, HttpSendRequestW(*request, nullptr, 0, nullptr, 0));
 }
@@ -120,8 +123,11 @@ bool OpenAddress(Download& download, HINTERNET internet, const wchar_t* address,
     size = kLongTextCapacity;
     if (!InternetCombineUrlW(address, location, next, &size, ICU_NO_ENCODE)) return false;
     address = next;
-    InternetCloseHandle(*request);
-    InternetCloseHandle(*connection);
+    // The redirect's body may not end: closing waits as the reads do.
+    CloseRequest(download, *request);
+    CloseWaiting(download, *connection);
+    *request = *connection = nullptr;
+    if (download.givenUp) return Fail(ERROR_TIMEOUT);
   }
 }
 
@@ -161,4 +167,10 @@ bool ReadChunk(Download& download, HINTERNET request, void* buffer, DWORD* recei
 void CloseWaiting(Download& download, HINTERNET handle) {
   BeginWait(download);
   EndWait(download, InternetCloseHandle(handle));
+}
+
+void CloseRequest(Download& download, HINTERNET request) {
+  if (download.givenUp) return;
+  if (download.ticket) downloadRequest = nullptr;
+  CloseWaiting(download, request);
 }

@@ -29,8 +29,12 @@ struct Download {
   DWORD started = 0, bytesSoFar = 0, announced = 0;
 };
 
-// The ticket of the download a watchdog is in charge of, + 1 while it waits in a call.
+// The ticket of the download a watchdog is in charge of, + 1 while it waits in a call,
+// and its request handle while the request is open (null otherwise): a watchdog that
+// gives the download up closes it, which ends a call that waits on Windows (not in
+// Wine), and the thread given up does not close it again.
 extern volatile LONG downloadCall;
+extern void* volatile downloadRequest;
 
 // Gives up the download of ticket if it waits in a call now; false while it runs its
 // own code (which reaches its next call or its end soon).
@@ -61,5 +65,7 @@ bool OpenAddress(Download& download, HINTERNET internet, const wchar_t* address,
 bool ReadChunk(Download& download, HINTERNET request, void* buffer, DWORD* received);
 
 // Closes handle (null: nothing), as a call that may wait: Wine's WinINet reads the rest
-// of an unfinished body when its request closes.
+// of an unfinished body when its request closes. CloseRequest first takes the request
+// back from the watchdog; once the download was given up it leaves the request alone.
 void CloseWaiting(Download& download, HINTERNET handle);
+void CloseRequest(Download& download, HINTERNET request);

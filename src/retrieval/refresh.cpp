@@ -85,7 +85,7 @@ __attribute__((noinline)) DWORD WINAPI DownloadSlot(void* parameter) {
   }
 
   // A handle that was never opened is null, and closing it does nothing.
-  CloseWaiting(download, request);
+  CloseRequest(download, request);
   CloseWaiting(download, connection);
   CloseWaiting(download, internet);
   return 0;
@@ -132,6 +132,7 @@ void RefreshItem(int32_t slot, uint32_t limitMs) {
   static LONG lastTicket;
   Job job = {slot, address, limitMs, lastTicket += 2, g.slots[slot], false};
   downloadCall = job.ticket;
+  downloadRequest = nullptr;
   const DWORD started = GetTickCount();
   const HANDLE thread = CreateThread(nullptr, 0, DownloadSlot, &job, 0, nullptr);
   if (!thread) {
@@ -146,6 +147,13 @@ void RefreshItem(int32_t slot, uint32_t limitMs) {
   while (WaitForSingleObject(thread, kWatchStepMs) == WAIT_TIMEOUT) {
     if ((job.settled || GetTickCount() - started >= limitMs) && GiveUpDownload(job.ticket)) {
       PinModule();
+      // Closing the request ends the call on Windows. On a thread of its own: where the
+      // call has just returned, this close is the last and Wine's reads the body's rest.
+      if (downloadRequest)
+        if (const HANDLE closing = CreateThread(
+                nullptr, 0, reinterpret_cast<LPTHREAD_START_ROUTINE>(&InternetCloseHandle), downloadRequest, 0, nullptr))
+          CloseHandle(closing);
+      downloadRequest = nullptr;
       if (!job.settled) {
         g.slots[slot] = job.kept;
         g.slotOutcome[slot] = DownloadFailed;

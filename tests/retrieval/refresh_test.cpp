@@ -276,6 +276,7 @@ const HostileCase kHostile[] = {
     {"a body dripped a byte every 100 ms", u"/_fault/drip/100", ERROR_TIMEOUT, 0},
     {"a body that never ends", u"/_fault/endless", ERROR_FILE_TOO_LARGE, 0},
     {"header lines that never end", u"/_fault/endless-headers", ERROR_TIMEOUT, 0},
+    {"a redirect whose body never ends", u"/_fault/endless/_fault/redirect/1", ERROR_TIMEOUT, 0},
     // Wine's WinINet ends the read on an RST as on a close: the body is short.
     {"a connection reset mid-body", u"/_fault/reset", ERROR_INTERNET_CONNECTION_RESET,
      ERROR_HTTP_INVALID_SERVER_RESPONSE},
