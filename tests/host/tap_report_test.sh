@@ -41,9 +41,12 @@ step() {
 
 minute=29000000
 step "$source_dir/server/run-in-background" --server "$quote_server" "$scratch/plain" --minute $minute --quiet
-step "$source_dir/server/run-in-background" --server "$quote_server" "$scratch/incomplete" --minute $minute --quiet \
-  --incomplete 13,44
-step "$source_dir/server/run-in-background" --server "$quote_server" "$scratch/redesign" --minute $minute --quiet --redesign
+# The table's other servers; the bound's tap needs only the plain one.
+if [ "$mode" = table ]; then
+  step "$source_dir/server/run-in-background" --server "$quote_server" "$scratch/incomplete" --minute $minute --quiet \
+    --incomplete 13,44
+  step "$source_dir/server/run-in-background" --server "$quote_server" "$scratch/redesign" --minute $minute --quiet --redesign
+fi
 port() { echo "127.0.0.1:$(cat "$scratch/$1/port")"; }
 
 step wineboot -i
